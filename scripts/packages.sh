@@ -1,0 +1,28 @@
+# Debian packages the build needs, and the one place that installs them. Sourced by the front door.
+
+# Packages by role; a later feature adds its own line here.
+PANEL_PACKAGES_BUILD="cmake g++ make pkg-config ninja-build"
+PANEL_PACKAGES_LIBS="libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsdl2-dev libcli11-dev nlohmann-json3-dev libpixman-1-dev libwebp-dev"
+PANEL_PACKAGES_WINDOWS="g++-mingw-w64-i686-win32 binutils-mingw-w64-i686"
+PANEL_PACKAGES_FUZZ="clang libclang-rt-14-dev"
+
+# Installs what is missing of the packages named in "$@". As root it installs them itself; as
+# anyone else it prints the one command that would, and fails.
+panel_ensure_packages() {
+  local missing=() package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing ${missing[*]} ..."
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null || return 1
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
+}

@@ -23,7 +23,7 @@ class Canvas {
   int Width() const { return width_; }
   int Height() const { return height_; }
 
-  uint8_t Colour(Rgb colour);  // palette index of the colour, added if new
+  uint8_t Colour(Rgb colour);          // palette index of the colour, added if new
   void Set(int x, int y, Rgb colour);  // outside the picture: ignored
   Rgb Get(int x, int y) const;
   uint8_t Index(int x, int y) const { return pixels_[y * width_ + x]; }

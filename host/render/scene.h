@@ -24,7 +24,9 @@ struct Bitmap {
 // A module's bitmaps by numeric id.
 class BitmapSet {
  public:
-  void Add(uint32_t id, Bitmap bitmap) { bitmaps_[id] = std::make_shared<Bitmap>(std::move(bitmap)); }
+  void Add(uint32_t id, Bitmap bitmap) {
+    bitmaps_[id] = std::make_shared<Bitmap>(std::move(bitmap));
+  }
   const Bitmap* Find(uint32_t id) const {
     auto found = bitmaps_.find(id);
     return found == bitmaps_.end() ? nullptr : found->second.get();
@@ -48,7 +50,8 @@ struct DrawnValues {
 };
 
 struct SceneElement {
-  const ElementHeader* element = nullptr;  // the module's record: kind, image, position, scales, style
+  const ElementHeader* element =
+      nullptr;  // the module's record: kind, image, position, scales, style
   DrawnValues values;
 };
 

@@ -1,0 +1,117 @@
+// Bitmaps converted once into the forms the fast path draws from.
+#include "host/render/prepared.h"
+
+#include "host/render/pixels.h"
+
+namespace panel::render {
+namespace {
+
+uint32_t FrameColour(const Bitmap& bitmap, int32_t x, int32_t y) {
+  return kOpaque | (bitmap.Pixel(x, y) & kRgbMask);
+}
+
+// Runs of the pixels for which keep(x, y) holds.
+template <typename Keep>
+RowRuns CollectRuns(int32_t width, int32_t height, Keep keep) {
+  RowRuns result;
+  result.rows.reserve(static_cast<size_t>(height) + 1);
+  for (int32_t y = 0; y < height; ++y) {
+    result.rows.push_back(static_cast<uint32_t>(result.runs.size()));
+    int32_t x = 0;
+    while (x < width) {
+      if (!keep(x, y)) {
+        ++x;
+        continue;
+      }
+      const int32_t start = x;
+      while (x < width && keep(x, y)) ++x;
+      result.runs.push_back({start, x - start});
+    }
+  }
+  result.rows.push_back(static_cast<uint32_t>(result.runs.size()));
+  return result;
+}
+
+}  // namespace
+
+CopyForm MakeCopyForm(const Bitmap& bitmap) {
+  CopyForm form;
+  form.width = bitmap.width;
+  form.height = bitmap.height;
+  form.pixels.reserve(bitmap.indices.size());
+  for (int32_t y = 0; y < bitmap.height; ++y)
+    for (int32_t x = 0; x < bitmap.width; ++x) form.pixels.push_back(FrameColour(bitmap, x, y));
+  form.shown = CollectRuns(bitmap.width, bitmap.height,
+                           [&](int32_t x, int32_t y) { return !IsPureBlack(bitmap.Pixel(x, y)); });
+  return form;
+}
+
+TurnForm MakeTurnForm(const Bitmap& bitmap, bool transparent) {
+  TurnForm form;
+  form.width = bitmap.width;
+  form.height = bitmap.height;
+  form.stride = bitmap.width + 2 * kTurnBorder + 1;
+  const int32_t rows = bitmap.height + 2 * kTurnBorder + 1;
+  form.pixels.assign(static_cast<size_t>(form.stride) * rows, 0);
+  for (int32_t y = 0; y < bitmap.height; ++y) {
+    for (int32_t x = 0; x < bitmap.width; ++x) {
+      const uint32_t colour = FrameColour(bitmap, x, y);
+      if (transparent && IsPureBlack(colour)) continue;
+      form.pixels[static_cast<size_t>(y + kTurnBorder) * form.stride + x + kTurnBorder] = colour;
+    }
+  }
+  return form;
+}
+
+TextureForm MakeTextureForm(const Bitmap& bitmap) {
+  TextureForm form;
+  form.width = bitmap.width;
+  form.height = bitmap.height;
+  form.stride = bitmap.width + 1;
+  form.pixels.resize(static_cast<size_t>(form.stride) * (bitmap.height + 1));
+  for (int32_t y = 0; y <= bitmap.height; ++y) {
+    for (int32_t x = 0; x <= bitmap.width; ++x) {
+      form.pixels[static_cast<size_t>(y) * form.stride + x] =
+          FrameColour(bitmap, std::min(x, bitmap.width - 1), std::min(y, bitmap.height - 1));
+    }
+  }
+  return form;
+}
+
+MaskForm MakeMaskForm(const Bitmap& bitmap) {
+  MaskForm form;
+  form.width = bitmap.width;
+  form.height = bitmap.height;
+  form.pixels = MakeCopyForm(bitmap).pixels;
+  form.window = CollectRuns(bitmap.width, bitmap.height, [&](int32_t x, int32_t y) {
+    return (bitmap.Pixel(x, y) & kRgbMask) == kSphereWindow;
+  });
+  form.overlay = CollectRuns(bitmap.width, bitmap.height, [&](int32_t x, int32_t y) {
+    const uint32_t colour = bitmap.Pixel(x, y) & kRgbMask;
+    return colour != kSphereWindow && colour != kPureBlack;
+  });
+  return form;
+}
+
+const CopyForm& PreparedBitmap::Copy(const Bitmap& bitmap) {
+  if (!copy) copy = std::make_unique<CopyForm>(MakeCopyForm(bitmap));
+  return *copy;
+}
+
+const TurnForm& PreparedBitmap::Turn(const Bitmap& bitmap, bool transparent) {
+  std::unique_ptr<TurnForm>& form = transparent ? turnSeeThrough : turnOpaque;
+  if (!form) form = std::make_unique<TurnForm>(MakeTurnForm(bitmap, transparent));
+  return *form;
+}
+
+const TextureForm& PreparedBitmap::Texture(const Bitmap& bitmap) {
+  if (!texture) texture = std::make_unique<TextureForm>(MakeTextureForm(bitmap));
+  return *texture;
+}
+
+const MaskForm& PreparedBitmap::Mask(const Bitmap& bitmap) {
+  if (!mask) mask = std::make_unique<MaskForm>(MakeMaskForm(bitmap));
+  return *mask;
+}
+
+}  // namespace panel::render

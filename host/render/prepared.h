@@ -1,0 +1,80 @@
+// Bitmaps converted once into the forms the fast path draws from.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/render/scene.h"
+
+namespace panel::render {
+
+// A horizontal run of pixels in one row.
+struct Run {
+  int32_t start;
+  int32_t length;
+};
+
+// Runs per row: rows[y] .. rows[y + 1] index the runs of row y.
+struct RowRuns {
+  std::vector<Run> runs;
+  std::vector<uint32_t> rows;
+};
+
+// For copying at a whole-pixel place: opaque frame pixels and the runs that are not pure black.
+struct CopyForm {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;  // 0xFFRRGGBB
+  RowRuns shown;                 // runs that a see-through draw copies
+};
+
+// For turning: premultiplied pixels inside a see-through border, so a sample off the bitmap
+// fades to nothing. Two border pixels on the left and top, three on the right and bottom.
+struct TurnForm {
+  int32_t width = 0;  // of the bitmap itself
+  int32_t height = 0;
+  int32_t stride = 0;
+  std::vector<uint32_t> pixels;
+};
+constexpr int32_t kTurnBorder = 2;
+
+// For the sphere texture: opaque pixels with the last column and row repeated once, so the filter
+// can always read a right and a lower neighbour.
+struct TextureForm {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t stride = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// For the sphere mask: per row, the window's runs and the runs drawn in the mask's own colours.
+struct MaskForm {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;  // 0xFFRRGGBB
+  RowRuns window;
+  RowRuns overlay;
+};
+
+CopyForm MakeCopyForm(const Bitmap& bitmap);
+TurnForm MakeTurnForm(const Bitmap& bitmap, bool transparent);
+TextureForm MakeTextureForm(const Bitmap& bitmap);
+MaskForm MakeMaskForm(const Bitmap& bitmap);
+
+// Every form of one bitmap, each made the first time it is asked for.
+struct PreparedBitmap {
+  std::weak_ptr<Bitmap> source;  // which bitmap these forms were made from
+  std::unique_ptr<CopyForm> copy;
+  std::unique_ptr<TurnForm> turnSeeThrough;
+  std::unique_ptr<TurnForm> turnOpaque;
+  std::unique_ptr<TextureForm> texture;
+  std::unique_ptr<MaskForm> mask;
+
+  const CopyForm& Copy(const Bitmap& bitmap);
+  const TurnForm& Turn(const Bitmap& bitmap, bool transparent);
+  const TextureForm& Texture(const Bitmap& bitmap);
+  const MaskForm& Mask(const Bitmap& bitmap);
+};
+
+}  // namespace panel::render

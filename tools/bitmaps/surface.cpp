@@ -296,6 +296,43 @@ Shape RoundedRect(double left, double top, double right, double bottom, double r
           }};
 }
 
+Shape Translate(Shape shape, double dx, double dy) {
+  return {{shape.bounds.left + dx, shape.bounds.top + dy, shape.bounds.right + dx,
+           shape.bounds.bottom + dy},
+          [inside = shape.inside, dx, dy](double x, double y) { return inside(x - dx, y - dy); }};
+}
+
+std::vector<Point> Inset(const std::vector<Point>& convex, double distance) {
+  // Orientation decides which side is inward.
+  double area = 0;
+  for (size_t i = 0; i < convex.size(); ++i) {
+    const Point a = convex[i], b = convex[(i + 1) % convex.size()];
+    area += a.x * b.y - b.x * a.y;
+  }
+  const double side = area > 0 ? 1.0 : -1.0;
+  struct Edge {
+    Point point, direction;
+  };
+  std::vector<Edge> edges;
+  for (size_t i = 0; i < convex.size(); ++i) {
+    const Point a = convex[i], b = convex[(i + 1) % convex.size()];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const Point direction{(b.x - a.x) / length, (b.y - a.y) / length};
+    const Point normal{-direction.y * side, direction.x * side};  // points inward
+    edges.push_back({{a.x + normal.x * distance, a.y + normal.y * distance}, direction});
+  }
+  std::vector<Point> corners;
+  for (size_t i = 0; i < edges.size(); ++i) {
+    const Edge& e = edges[(i + edges.size() - 1) % edges.size()];
+    const Edge& f = edges[i];
+    const double cross = e.direction.x * f.direction.y - e.direction.y * f.direction.x;
+    const double t =
+        ((f.point.x - e.point.x) * f.direction.y - (f.point.y - e.point.y) * f.direction.x) / cross;
+    corners.push_back({e.point.x + e.direction.x * t, e.point.y + e.direction.y * t});
+  }
+  return corners;
+}
+
 Shape Union(Shape a, Shape b) {
   return {{std::min(a.bounds.left, b.bounds.left), std::min(a.bounds.top, b.bounds.top),
            std::max(a.bounds.right, b.bounds.right), std::max(a.bounds.bottom, b.bounds.bottom)},

@@ -88,6 +88,9 @@ Shape Triangle(Point a, Point b, Point c);
 Shape Line(Point from, Point to, double width);  // square ends
 Shape Arc(Point centre, double innerRadius, double outerRadius, double fromAngle, double toAngle);
 Shape RoundedRect(double left, double top, double right, double bottom, double radius);
+Shape Translate(Shape shape, double dx, double dy);
+// A convex polygon with every edge moved inward by `distance` (outward when negative).
+std::vector<Point> Inset(const std::vector<Point>& convex, double distance);
 Shape Union(Shape a, Shape b);
 Shape Subtract(Shape a, Shape b);
 Shape Intersect(Shape a, Shape b);

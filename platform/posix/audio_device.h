@@ -1,0 +1,53 @@
+// The audio output behind DirectSound: one SDL device mixing the voices of its sound buffers.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace panel::platform {
+
+// The device's own format; SDL converts it to whatever the hardware takes.
+constexpr int kDeviceRate = 44100;
+constexpr int kDeviceChannels = 2;
+
+// What the mixer plays of one sound buffer. Every field is guarded by the device's mutex.
+struct Voice {
+  std::vector<int16_t> frames;  // interleaved stereo at the device rate
+  size_t position = 0;          // in device frames
+  bool playing = false;
+  bool looping = false;
+  int32_t leftGain = 1 << 16;  // 16.16 fixed point: 1.0 passes samples through unchanged
+  int32_t rightGain = 1 << 16;
+};
+
+class AudioDevice {
+ public:
+  // The default output device, started and playing silence; null when none opens.
+  static std::shared_ptr<AudioDevice> Open();
+  ~AudioDevice();
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+
+  void Add(std::shared_ptr<Voice> voice);
+  void Remove(const Voice* voice);
+  std::mutex& mutex() { return mutex_; }
+
+ private:
+  AudioDevice() = default;
+  static void Callback(void* device, Uint8* stream, int bytes);
+  void Mix(int16_t* output, size_t frames);
+
+  bool subsystemStarted_ = false;
+  SDL_AudioDeviceID id_ = 0;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<Voice>> voices_;
+  std::vector<int32_t> sums_;
+};
+
+int OpenAudioDeviceCount();
+
+}  // namespace panel::platform

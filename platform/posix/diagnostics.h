@@ -1,0 +1,26 @@
+// Counts of what the platform layer holds right now, for tests that check nothing is left behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#define PANEL_PLATFORM_CONTROL __attribute__((visibility("default")))
+
+namespace panel::platform {
+
+struct LiveObjects {
+  int globalBlocks;    // GlobalAlloc blocks not yet freed
+  int mmioFiles;       // mmioOpenA files not yet closed
+  int directSounds;    // IDirectSound objects not yet released
+  int soundBuffers;    // IDirectSoundBuffer objects not yet released
+  int audioDevices;    // audio output devices open
+  int mappingHandles;  // CreateFileMappingA handles not yet closed
+  int mappedViews;     // MapViewOfFile views not yet unmapped
+};
+PANEL_PLATFORM_CONTROL LiveObjects CountLiveObjects();
+
+// The POSIX shared-memory object behind a named mapping of this user, e.g. "/panel-1000-KBX57",
+// or "" for a name CreateFileMappingA would refuse.
+PANEL_PLATFORM_CONTROL std::string SharedMemoryObjectName(const std::string& mappingName);
+
+}  // namespace panel::platform

@@ -1,0 +1,38 @@
+// What a host sets and reads of the platform layer: message presenter, active window, sound counts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#define PANEL_PLATFORM_CONTROL __attribute__((visibility("default")))
+
+namespace panel::platform {
+
+// One call of MessageBoxA as a module made it.
+struct MessageBoxRequest {
+  void* owner;  // the owner window the module passed
+  std::string text;
+  std::string caption;
+  uint32_t style;  // MB_* bits: buttons in the low four bits, icon in the next four
+};
+
+// Shows a message and returns the button the user chose (1 for OK).
+using MessagePresenter = std::function<int(const MessageBoxRequest&)>;
+
+// Routes every later MessageBoxA to `presenter`; an empty function restores the default, which
+// writes one line "CAPTION: TEXT" to stderr (newlines in TEXT written as \n) and returns OK.
+PANEL_PLATFORM_CONTROL void SetMessagePresenter(MessagePresenter presenter);
+
+// The window GetActiveWindow reports from now on (null by default).
+PANEL_PLATFORM_CONTROL void SetActiveWindow(void* window);
+
+// Counts since the process started or since ResetSoundCounters.
+struct SoundCounters {
+  uint64_t plays;    // successful IDirectSoundBuffer::Play calls
+  uint64_t rewinds;  // successful IDirectSoundBuffer::SetCurrentPosition calls
+};
+PANEL_PLATFORM_CONTROL SoundCounters ReadSoundCounters();
+PANEL_PLATFORM_CONTROL void ResetSoundCounters();
+
+}  // namespace panel::platform

@@ -1,0 +1,14 @@
+// The subcommands of panelhost; each returns the process exit code.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace panel::cli {
+
+// 0: ran and every expectation held; 1: an expectation failed; 2: the script or a module is bad.
+int Run(const std::filesystem::path& script, bool printJson, bool traceServices);
+int Info(const std::string& module);
+int Demo(const std::filesystem::path& outputFolder);
+
+}  // namespace panel::cli

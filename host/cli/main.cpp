@@ -1,0 +1,46 @@
+// panelhost's entry: parses the command line and hands over to a subcommand.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "host/cli/commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
+  app.require_subcommand(1);
+
+  std::filesystem::path script;
+  bool json = false;
+  bool trace = false;
+  CLI::App* run = app.add_subcommand("run",
+                                     "run a panel script; exit 1 if an expectation fails, 2 "
+                                     "if the script or a module is bad");
+  run->add_option("SCRIPT", script, "the panel script")->required();
+  run->add_flag("--json", json, "print the panel state as JSON after the last line");
+  run->add_flag("--trace", trace, "print every host service call to stderr after the run");
+
+  std::string module;
+  CLI::App* info =
+      app.add_subcommand("info", "list a module's records: header, elements, areas, bitmaps");
+  info->add_option("MODULE", module, "gauge name (searched in PANEL_GAUGE_PATH) or path")
+      ->required();
+
+  std::filesystem::path out = "demo-out";
+  CLI::App* demo =
+      app.add_subcommand("demo", "draw the throttle quadrant at a few lever positions");
+  demo->add_option("--out", out, "folder for the PNG files")->capture_default_str();
+
+  CLI::App* block = app.add_subcommand("block", "read and toggle the shared instrument block");
+  CLI::App* view = app.add_subcommand("view", "open the panel in a window");
+
+  CLI11_PARSE(app, argc, argv);
+
+  if (*run) return panel::cli::Run(script, json, trace);
+  if (*info) return panel::cli::Info(module);
+  if (*demo) return panel::cli::Demo(out);
+  for (CLI::App* pending : {block, view})
+    if (*pending) {
+      std::cerr << "panelhost " << pending->get_name() << ": not available yet\n";
+      return 2;
+    }
+  return 2;
+}

@@ -1,0 +1,34 @@
+// panelhost run: load a script, run it, report failed expectations and the state.
+#include <iostream>
+
+#include "host/cli/commands.h"
+#include "host/core/error.h"
+#include "host/core/script.h"
+#include "host/core/state_json.h"
+
+namespace panel::cli {
+
+int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServices) {
+  try {
+    PanelOptions options;
+    options.recordServiceCalls = traceServices;
+    Panel panel(options);
+    const Script script = Script::Load(scriptFile, panel);
+    int failed = 0;
+    try {
+      failed = script.Run(panel, std::cerr);
+    } catch (const Error& error) {
+      std::cerr << error.what() << "\n";
+      return 2;
+    }
+    if (traceServices)
+      for (const ServiceCall& call : panel.ServiceCalls()) std::cerr << call.Describe() << "\n";
+    if (printJson) std::cout << PanelState(panel).dump(2) << "\n";
+    return failed == 0 ? 0 : 1;
+  } catch (const Error& error) {
+    std::cerr << error.what() << "\n";
+    return 2;
+  }
+}
+
+}  // namespace panel::cli

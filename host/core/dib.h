@@ -1,0 +1,15 @@
+// Reading a module bitmap: a packed 8-bit DIB (info header, palette, bottom-up rows) into a Bitmap.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "host/render/scene.h"
+
+namespace panel {
+
+// Throws Error naming what is wrong ("rows need 1520 bytes, 800 given"); the caller adds which
+// bitmap of which module it was.
+Bitmap ParsePackedDib(std::span<const uint8_t> bytes);
+
+}  // namespace panel

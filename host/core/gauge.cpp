@@ -1,0 +1,221 @@
+// The host side of a placed gauge: element states, evaluation into drawn values, mouse hit tests.
+#include "host/core/gauge.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/core/error.h"
+
+namespace panel {
+
+namespace {
+
+// A mouse-area list that runs longer than this has lost its end record.
+constexpr int kLongestAreaList = 4096;
+
+template <typename Record>
+Record& As(ElementHeader* element) {
+  return *reinterpret_cast<Record*>(element);
+}
+
+// The value the host hands on for an axis without a callback: the number as it was stored.
+double SourceValue(const HostVariable& source, const VariableStore& variables) {
+  return variables.TypeOf(source.id) == VariableType::Flags
+             ? static_cast<double>(static_cast<uint32_t>(VariableInteger(source)))
+             : VariableNumber(source);
+}
+
+double Evaluate(HostVariable& source, ValueCallback callback, const VariableStore& variables) {
+  variables.Fill(source);
+  return callback ? callback(&source) : SourceValue(source, variables);
+}
+
+bool Contains(const GaugeBox& box, GaugePoint point) {
+  return int64_t{box.x} <= point.x && point.x < int64_t{box.x} + box.width && box.y <= point.y &&
+         point.y < int64_t{box.y} + box.height;
+}
+
+}  // namespace
+
+int32_t IconState(double result, double scale, int32_t offset, int32_t stateCount) {
+  const double value = result * scale + offset;
+  const int32_t last = std::max(stateCount, 1) - 1;
+  if (std::isnan(value) || value <= 0) return 0;
+  if (value >= last) return last;
+  return static_cast<int32_t>(value);
+}
+
+Gauge::Gauge(ModuleLibrary& library) : library_(library) {}
+
+Gauge::~Gauge() {
+  if (installed_) KillElements();
+}
+
+void Gauge::InstallElements(const BitmapSet* bitmaps) {
+  if (installed_) KillElements();
+  states_.clear();
+  for (const TreeEntry& entry : library_.Tree().Entries()) {
+    auto state = std::make_unique<ElementState>();
+    state->entry = &entry;
+    ElementHeader* element = entry.element;
+    if (element->kind == StaticImage) {
+      const Bitmap* bitmap =
+          bitmaps ? bitmaps->Find(static_cast<uint32_t>(element->imageId)) : nullptr;
+      if (bitmap) state->imageSize = {bitmap->width, bitmap->height};
+      As<StaticImageElement>(element).image = &state->imageSize;
+    } else if (element->kind == Text) {
+      TextElement& text = As<TextElement>(element);
+      state->textBuffer.assign(static_cast<size_t>(std::max(text.maxChars, 0)) + 1, '\0');
+      text.buffer = state->textBuffer.data();
+    }
+    element->hostState = state.get();
+    states_.push_back(std::move(state));
+  }
+  scene_ = {};
+  scene_.bitmaps = bitmaps;
+  installed_ = true;
+}
+
+void Gauge::UpdateElements(const VariableStore& variables) {
+  if (!installed_) return;
+  for (auto& state : states_) {
+    ElementHeader* element = state->entry->element;
+    DrawnValues& values = state->values;
+    switch (element->kind) {
+      case Needle: {
+        NeedleElement& needle = As<NeedleElement>(element);
+        values.angle = Evaluate(needle.source, needle.callback, variables);
+        break;
+      }
+      case Text: {
+        TextElement& text = As<TextElement>(element);
+        for (HostVariable& source : text.sources) variables.Fill(source);
+        const double result = text.callback ? text.callback(&text.sources[0])
+                                            : SourceValue(text.sources[0], variables);
+        if (text.valueFunction) text.valueFunction(result);
+        break;
+      }
+      case Slider: {
+        SliderElement& slider = As<SliderElement>(element);
+        values.x = Evaluate(slider.xSource, slider.xCallback, variables);
+        values.y = Evaluate(slider.ySource, slider.yCallback, variables);
+        break;
+      }
+      case Icon: {
+        IconElement& icon = As<IconElement>(element);
+        const double result = Evaluate(icon.source, icon.callback, variables);
+        values.state = IconState(result, icon.scale, icon.offset, icon.stateCount);
+        break;
+      }
+      case Sprite: {
+        SpriteElement& sprite = As<SpriteElement>(element);
+        values.x = Evaluate(sprite.x.source, sprite.x.callback, variables);
+        values.y = Evaluate(sprite.y.source, sprite.y.callback, variables);
+        values.rotation = Evaluate(sprite.rotation.source, sprite.rotation.callback, variables);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  // Callbacks hide and show elements that come later in tree order as well as earlier ones, so
+  // the flag counts as it stands once every callback of the update has run.
+  for (auto& state : states_) state->values.hidden = (state->entry->element->flags & Hidden) != 0;
+}
+
+void Gauge::DrawElements() {
+  if (!installed_) return;
+  scene_.size = Size();
+  scene_.elements.clear();
+  for (auto& state : states_) scene_.elements.push_back({state->entry->element, state->values});
+  ++draws_;
+}
+
+void Gauge::KillElements() {
+  // Hand the records back as the description had them, so nothing points into freed state.
+  for (auto& state : states_) {
+    ElementHeader* element = state->entry->element;
+    element->hostState = nullptr;
+    if (element->kind == StaticImage) As<StaticImageElement>(element).image = nullptr;
+    if (element->kind == Text) As<TextElement>(element).buffer = nullptr;
+  }
+  scene_.elements.clear();
+  states_.clear();
+  installed_ = false;
+}
+
+void Gauge::InstallMouseAreas(MouseArea* areas, const GaugeSize* size) {
+  areas_ = areas;
+  haveAreaSize_ = size != nullptr;
+  if (size) areaSize_ = *size;
+}
+
+GaugeSize Gauge::Size() const {
+  if (haveAreaSize_) return areaSize_;
+  if (!states_.empty()) return states_.front()->imageSize;
+  return {};
+}
+
+const ElementState& Gauge::State(const TreeEntry& entry) const {
+  if (!installed_ || entry.number < 1 || entry.number > static_cast<int>(states_.size()))
+    throw Error("gauge " + std::string(Name()) + " is not installed");
+  return *states_[entry.number - 1];
+}
+
+std::string Gauge::TextOf(const TreeEntry& entry) const {
+  const std::vector<char>& buffer = State(entry).textBuffer;
+  return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+}
+
+std::vector<MouseArea*> Gauge::AreaList() const {
+  std::vector<MouseArea*> list;
+  if (!areas_) return list;
+  for (int i = 0; areas_[i].type != EndOfList && i < kLongestAreaList; ++i)
+    list.push_back(&areas_[i]);
+  return list;
+}
+
+MouseArea* Gauge::HitArea(GaugePoint point, uint32_t event) const {
+  if (!areasRegistered_) return nullptr;
+  const GaugeSize size = Size();
+  bool insideGroup = true;  // children outside any group are tested on their own box
+  for (MouseArea* area : AreaList()) {
+    if (area->type == Parent) {
+      const bool wholeGauge =
+          area->box.x == 0 && area->box.y == 0 && area->box.width == 0 && area->box.height == 0;
+      insideGroup =
+          Contains(wholeGauge ? GaugeBox{0, 0, size.width, size.height} : area->box, point);
+    } else if (area->type == EndParent) {
+      insideGroup = true;
+    } else if (area->type == Child && insideGroup && Contains(area->box, point) &&
+               (area->eventMask & event) != 0) {
+      return area;
+    }
+  }
+  return nullptr;
+}
+
+int32_t Gauge::CursorAt(GaugePoint point) const {
+  if (!areasRegistered_) return CursorNone;
+  const GaugeSize size = Size();
+  bool insideGroup = true;
+  int32_t groupCursor = CursorNone;
+  for (MouseArea* area : AreaList()) {
+    if (area->type == Parent) {
+      const bool wholeGauge =
+          area->box.x == 0 && area->box.y == 0 && area->box.width == 0 && area->box.height == 0;
+      insideGroup =
+          Contains(wholeGauge ? GaugeBox{0, 0, size.width, size.height} : area->box, point);
+      groupCursor = area->cursor;
+    } else if (area->type == EndParent) {
+      if (insideGroup && groupCursor != CursorNone) return groupCursor;
+      insideGroup = true;
+      groupCursor = CursorNone;
+    } else if (area->type == Child && insideGroup && Contains(area->box, point)) {
+      return area->cursor;
+    }
+  }
+  return CursorNone;
+}
+
+}  // namespace panel

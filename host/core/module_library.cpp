@@ -1,0 +1,167 @@
+// Opening a gauge module and reading its exported records.
+#include "host/core/module_library.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "host/core/dib.h"
+#include "host/core/error.h"
+
+#ifndef PANEL_DEFAULT_GAUGE_DIR
+#define PANEL_DEFAULT_GAUGE_DIR "."
+#endif
+
+namespace panel {
+
+namespace {
+
+// Far more rows than a module has; a table without its end mark stops here.
+constexpr int kLongestTable = 65536;
+
+std::string DlError() {
+  const char* message = dlerror();
+  return message ? message : "unknown error";
+}
+
+}  // namespace
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+std::vector<std::filesystem::path> GaugeSearchPath() {
+  std::vector<std::filesystem::path> folders;
+  const char* fromEnvironment = std::getenv("PANEL_GAUGE_PATH");
+  std::string_view list = fromEnvironment ? fromEnvironment : PANEL_DEFAULT_GAUGE_DIR;
+  while (!list.empty()) {
+    const size_t colon = list.find(':');
+    const std::string_view folder = list.substr(0, colon);
+    if (!folder.empty()) folders.emplace_back(folder);
+    if (colon == std::string_view::npos) break;
+    list.remove_prefix(colon + 1);
+  }
+  return folders;
+}
+
+std::filesystem::path FindModule(std::string_view nameOrPath,
+                                 const std::vector<std::filesystem::path>& searchPath) {
+  if (nameOrPath.empty()) throw Error("empty module name");
+  if (nameOrPath.find('/') != std::string_view::npos || nameOrPath.ends_with(".gau")) {
+    std::filesystem::path path(nameOrPath);
+    if (!std::filesystem::exists(path)) throw Error("no module file " + path.string());
+    return path;
+  }
+  std::string searched;
+  for (const std::filesystem::path& folder : searchPath) {
+    std::filesystem::path candidate = folder / (std::string(nameOrPath) + ".gau");
+    if (std::filesystem::exists(candidate)) return candidate;
+    searched += (searched.empty() ? "" : ":") + folder.string();
+  }
+  throw Error("no gauge module " + std::string(nameOrPath) + ".gau in " +
+              (searched.empty() ? std::string("an empty search path") : searched) +
+              " (set PANEL_GAUGE_PATH)");
+}
+
+void ModuleLibrary::Closer::operator()(void* handle) const { dlclose(handle); }
+
+ModuleLibrary::ModuleLibrary(const std::filesystem::path& path, uint32_t resourceToken,
+                             HostServiceTable* services)
+    : path_(path), resourceToken_(resourceToken) {
+  const std::string file = FileName();
+  auto fail = [&](const std::string& what) { return Error(path_.string() + ": " + what); };
+
+  dlerror();
+  handle_.reset(dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!handle_) throw fail("cannot open as a library: " + DlError());
+
+  linkage_ = static_cast<ModuleLinkage*>(dlsym(handle_.get(), GAUGE_LINKAGE_SYMBOL));
+  auto* imports = static_cast<ImportEntry*>(dlsym(handle_.get(), GAUGE_IMPORT_TABLE_SYMBOL));
+  if (!linkage_ || !imports)
+    throw fail(std::string("not a gauge module: it exports no ") +
+               (!linkage_ ? GAUGE_LINKAGE_SYMBOL : GAUGE_IMPORT_TABLE_SYMBOL) + " record");
+
+  ImportEntry* serviceSlot = nullptr;
+  for (int i = 0; imports[i].id != 0 || imports[i].serviceTable != nullptr; ++i) {
+    if (i >= kLongestTable) throw fail("ImportTable has no end entry");
+    if (imports[i].id == ServiceTableImportId) serviceSlot = &imports[i];
+  }
+  if (!serviceSlot) throw fail("ImportTable has no service-table entry (id 0x0F)");
+
+  header_ = linkage_->gauges[0];
+  if (!header_) throw fail("Linkage lists no gauge header");
+  if (!header_->name) throw fail("the gauge header has no gauge name");
+  if (!header_->elements || !header_->elements[0])
+    throw fail("gauge " + std::string(header_->name) + " has no root element");
+  const std::pair<const char*, bool> routines[] = {
+      {"query", header_->query != nullptr},
+      {"install", header_->install != nullptr},
+      {"initialize", header_->initialize != nullptr},
+      {"update", header_->update != nullptr},
+      {"generate", header_->generate != nullptr},
+      {"draw", header_->draw != nullptr},
+      {"kill", header_->kill != nullptr},
+  };
+  for (auto [routine, present] : routines)
+    if (!present)
+      throw fail("gauge " + std::string(header_->name) + " has no " + routine + " routine");
+
+  nameMap_ = static_cast<const GaugeNameMap*>(dlsym(handle_.get(), GAUGE_NAME_MAP_SYMBOL));
+  try {
+    tree_ = std::make_unique<ElementTree>(header_->elements[0], nameMap_);
+  } catch (const Error& error) {
+    throw fail(error.what());
+  }
+  if (nameMap_ && nameMap_->areas && nameMap_->areaCount < 0)
+    throw fail("name map has a negative area count");
+
+  if (const auto* rows =
+          static_cast<const ModuleBitmap*>(dlsym(handle_.get(), GAUGE_BITMAPS_SYMBOL))) {
+    for (int i = 0; rows[i].id != 0; ++i) {
+      if (i >= kLongestTable) throw fail("ModuleBitmaps has no end row");
+      const ModuleBitmap& row = rows[i];
+      if (bitmaps_.Find(row.id)) throw fail("bitmap " + Hex(row.id) + " is listed twice");
+      if (!row.bytes) throw fail("bitmap " + Hex(row.id) + " has no bytes");
+      try {
+        bitmaps_.Add(row.id, ParsePackedDib({row.bytes, row.size}));
+      } catch (const Error& error) {
+        throw fail("bitmap " + Hex(row.id) + ": " + error.what());
+      }
+    }
+  }
+
+  // Before any module routine runs, as the modules never test the slot.
+  serviceSlot->serviceTable = services;
+}
+
+ModuleLibrary::~ModuleLibrary() {
+  if (initialised_ && linkage_->deinit) linkage_->deinit();
+}
+
+void ModuleLibrary::Init() {
+  if (initialised_) return;
+  initialised_ = true;
+  if (linkage_->init) linkage_->init();
+}
+
+std::string_view ModuleLibrary::AreaName(const MouseArea* area) const {
+  if (!nameMap_ || !nameMap_->areas) return {};
+  for (int32_t i = 0; i < nameMap_->areaCount; ++i)
+    if (nameMap_->areas[i].area == area && nameMap_->areas[i].name) return nameMap_->areas[i].name;
+  return {};
+}
+
+MouseArea& ModuleLibrary::ResolveArea(std::string_view name) const {
+  if (nameMap_ && nameMap_->areas)
+    for (int32_t i = 0; i < nameMap_->areaCount; ++i) {
+      const ::AreaName& row = nameMap_->areas[i];
+      if (row.name && row.name == name && row.area) return *const_cast<MouseArea*>(row.area);
+    }
+  throw Error("gauge " + std::string(GaugeName()) + " has no mouse area named \"" +
+              std::string(name) + "\"");
+}
+
+}  // namespace panel

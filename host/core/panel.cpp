@@ -1,0 +1,180 @@
+// The panel's lifecycle, passes and mouse dispatch.
+#include "host/core/panel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/core/error.h"
+
+namespace panel {
+
+Panel::Panel(PanelOptions options) : options_(std::move(options)) {
+  SetPassesPerSecond(options_.passesPerSecond);
+}
+
+Panel::~Panel() {
+  PanelScope scope(*this);
+  for (auto loaded = loaded_.rbegin(); loaded != loaded_.rend(); ++loaded) Kill(*loaded);
+  while (!loaded_.empty()) loaded_.pop_back();  // deinit and close, newest first
+}
+
+void Panel::SetPassesPerSecond(double rate) {
+  if (!(rate > 0) || !std::isfinite(rate))
+    throw Error("passes per second must be a positive number, not " + std::to_string(rate));
+  // Keep panel time continuous across a change of rate.
+  const double time = Time();
+  options_.passesPerSecond = rate;
+  passes_ = static_cast<uint64_t>(std::llround(time * rate));
+}
+
+void Panel::Kill(Loaded& loaded) {
+  if (!loaded.gauge) return;
+  loaded.gauge->Header().kill();
+  UnregisterGauge(*loaded.gauge);
+  loaded.gauge.reset();
+}
+
+ModuleLibrary& Panel::Open(std::string_view nameOrPath) {
+  const std::filesystem::path path = FindModule(nameOrPath, options_.gaugePath);
+  std::error_code ignored;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ignored);
+  for (Loaded& loaded : loaded_)
+    if (std::filesystem::weakly_canonical(loaded.library->Path(), ignored) == canonical)
+      return *loaded.library;
+  auto library = std::make_unique<ModuleLibrary>(path, nextResourceToken_++, Services());
+  for (Loaded& loaded : loaded_)
+    if (loaded.library->GaugeName() == library->GaugeName())
+      throw Error(path.string() + ": gauge " + std::string(library->GaugeName()) +
+                  " is already loaded from " + loaded.library->Path().string());
+  const bool byName =
+      nameOrPath.find('/') == std::string_view::npos && !nameOrPath.ends_with(".gau");
+  if (byName && library->GaugeName() != nameOrPath)
+    throw Error(path.string() + ": holds gauge " + std::string(library->GaugeName()) + ", not " +
+                std::string(nameOrPath));
+  {
+    PanelScope scope(*this);
+    library->Init();
+  }
+  loaded_.push_back({std::move(library), nullptr});
+  return *loaded_.back().library;
+}
+
+Gauge& Panel::Place(ModuleLibrary& library) {
+  auto loaded = std::find_if(loaded_.begin(), loaded_.end(),
+                             [&](const Loaded& l) { return l.library.get() == &library; });
+  if (loaded == loaded_.end()) throw Error("module " + library.FileName() + " is not open here");
+  if (loaded->gauge) return *loaded->gauge;
+
+  const ElementHeader* root = library.Root();
+  if (root->kind != StaticImage)
+    throw Error(library.Path().string() + ": the root element is a " +
+                std::string(KindName(root->kind)) + ", not a static image");
+  const Bitmap* rootImage = library.Bitmaps().Find(static_cast<uint32_t>(root->imageId));
+  if (!rootImage)
+    throw Error(library.Path().string() + ": no bitmap " +
+                Hex(static_cast<uint32_t>(root->imageId)) + " for the root image (the gauge size)");
+
+  loaded->gauge = std::make_unique<Gauge>(library);
+  Gauge& gauge = *loaded->gauge;
+  RegisterGauge(*this, gauge);
+  PanelScope scope(*this);
+  library.Header().install(library.ResourceToken());
+  library.Header().initialize();
+  return gauge;
+}
+
+Gauge& Panel::Load(std::string_view nameOrPath) { return Place(Open(nameOrPath)); }
+
+Gauge* Panel::FindGauge(std::string_view gaugeName) const {
+  for (const Loaded& loaded : loaded_)
+    if (loaded.gauge && loaded.gauge->Name() == gaugeName) return loaded.gauge.get();
+  return nullptr;
+}
+
+std::vector<Gauge*> Panel::Gauges() const {
+  std::vector<Gauge*> gauges;
+  for (const Loaded& loaded : loaded_)
+    if (loaded.gauge) gauges.push_back(loaded.gauge.get());
+  return gauges;
+}
+
+void Panel::Pass() {
+  PanelScope scope(*this);
+  for (Gauge* gauge : Gauges()) {
+    GaugeHeader& header = gauge->Header();
+    header.update();
+    header.generate(0);
+    header.draw();
+  }
+  ++passes_;
+}
+
+bool Panel::Click(Gauge& gauge, GaugePoint point) {
+  MouseArea* area = gauge.HitArea(point, LeftClick);
+  if (!area || !area->handler) return false;
+  PanelScope scope(*this);
+  area->handler(&point, LeftClick);
+  return true;
+}
+
+bool Panel::ClickArea(Gauge& gauge, MouseArea& area) {
+  if (!gauge.MouseAreasRegistered() || !area.handler || !(area.eventMask & LeftClick)) return false;
+  GaugePoint centre{area.box.x + area.box.width / 2, area.box.y + area.box.height / 2};
+  PanelScope scope(*this);
+  area.handler(&centre, LeftClick);
+  return true;
+}
+
+bool Panel::DragTo(Gauge& gauge, MouseArea& area, GaugePoint point) {
+  if (!gauge.MouseAreasRegistered() || !area.handler || !(area.eventMask & LeftDrag)) return false;
+  PanelScope scope(*this);
+  area.handler(&point, LeftDrag);
+  return true;
+}
+
+Framebuffer Panel::Picture(const Gauge& gauge) {
+  Framebuffer frame(gauge.Size().width, gauge.Size().height);
+  compositor_.Draw(gauge.DrawnScene(), frame);
+  return frame;
+}
+
+Framebuffer Panel::PanelPicture() {
+  std::vector<Framebuffer> pictures;
+  int32_t width = 0, height = 0;
+  for (Gauge* gauge : Gauges()) {
+    pictures.push_back(Picture(*gauge));
+    width += pictures.back().width;
+    height = std::max(height, pictures.back().height);
+  }
+  Framebuffer panel(width, height);
+  int32_t left = 0;
+  for (const Framebuffer& picture : pictures) {
+    for (int32_t y = 0; y < picture.height; ++y)
+      std::copy_n(&picture.pixels[static_cast<size_t>(y) * picture.width], picture.width,
+                  &panel.pixels[static_cast<size_t>(y) * width + left]);
+    left += picture.width;
+  }
+  return panel;
+}
+
+void Panel::Record(ServiceCall call) {
+  if (options_.recordServiceCalls) serviceCalls_.push_back(std::move(call));
+}
+
+void Panel::ApplyEvent(SentEvent event) {
+  events_.push_back(event);
+  if (auto variable = VariableSetBy(event.id)) variables_.Set(*variable, event.value);
+}
+
+void Panel::RegisterVariable(HostVariable& record) {
+  ++registeredVariables_;
+  variables_.Fill(record);
+}
+
+const BitmapSet* Panel::BitmapsFor(uint32_t resourceHandle) const {
+  for (const Loaded& loaded : loaded_)
+    if (loaded.library->ResourceToken() == resourceHandle) return &loaded.library->Bitmaps();
+  return nullptr;
+}
+
+}  // namespace panel

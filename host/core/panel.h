@@ -1,0 +1,112 @@
+// The panel: the loaded modules and their placed gauges, the host variables, the events sent, the
+// clock and the shared block, behind the calls a front end makes (load, pass, mouse, picture).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/core/events.h"
+#include "host/core/gauge.h"
+#include "host/core/module_library.h"
+#include "host/core/picture.h"
+#include "host/core/services.h"
+#include "host/core/shared_block.h"
+#include "host/core/variables.h"
+
+namespace panel {
+
+struct PanelOptions {
+  double passesPerSecond = 18.0;
+  bool recordServiceCalls = false;  // keep every service call (tests, tracing)
+  std::vector<std::filesystem::path> gaugePath = GaugeSearchPath();
+};
+
+// A message box a module showed, oldest first.
+struct ShownMessage {
+  std::string caption;
+  std::string text;
+};
+
+class Panel {
+ public:
+  explicit Panel(PanelOptions options = {});
+  ~Panel();  // every gauge killed, then every module deinitialised and closed, newest first
+  Panel(const Panel&) = delete;
+  Panel& operator=(const Panel&) = delete;
+
+  // Opens a module by gauge name or path (once per file) and calls its init routine; no gauge is
+  // installed yet. Throws Error naming the file.
+  ModuleLibrary& Open(std::string_view nameOrPath);
+  // Installs and initializes the module's gauge. Throws Error when it has no usable root image.
+  Gauge& Place(ModuleLibrary& library);
+  // Open and Place in one.
+  Gauge& Load(std::string_view nameOrPath);
+
+  Gauge* FindGauge(std::string_view gaugeName) const;
+  std::vector<Gauge*> Gauges() const;  // in load order
+
+  // One pass: update, generate and draw every placed gauge; advances panel time by one frame.
+  void Pass();
+  uint64_t Passes() const { return passes_; }
+  double Time() const { return static_cast<double>(passes_) / options_.passesPerSecond; }
+  double PassesPerSecond() const { return options_.passesPerSecond; }
+  void SetPassesPerSecond(double rate);
+
+  // Mouse actions; each calls at most the handlers that the areas dispatch to and no pass.
+  // Click: the first child area with LeftClick at the point. ClickArea: that area, at its centre.
+  // Drag: the area hit by the first point gets LeftDrag for every point, also those that leave it,
+  // as a held button does.
+  bool Click(Gauge& gauge, GaugePoint point);
+  bool ClickArea(Gauge& gauge, MouseArea& area);
+  bool DragTo(Gauge& gauge, MouseArea& area, GaugePoint point);
+
+  VariableStore& Variables() { return variables_; }
+  const VariableStore& Variables() const { return variables_; }
+  const std::vector<SentEvent>& Events() const { return events_; }
+  const std::vector<ShownMessage>& Messages() const { return messages_; }
+  void AddMessage(ShownMessage message) { messages_.push_back(std::move(message)); }
+
+  void AttachBlock(std::unique_ptr<SharedBlock> block) { block_ = std::move(block); }
+  SharedBlock* Block() const { return block_.get(); }
+
+  // The gauge as last drawn, composed on demand.
+  Framebuffer Picture(const Gauge& gauge);
+  // Every gauge side by side in load order, top-aligned on black.
+  Framebuffer PanelPicture();
+
+  const std::vector<ServiceCall>& ServiceCalls() const { return serviceCalls_; }
+  void ClearServiceCalls() { serviceCalls_.clear(); }
+
+  // Called by the services.
+  void Record(ServiceCall call);
+  void ApplyEvent(SentEvent event);
+  void RegisterVariable(HostVariable& record);
+  const BitmapSet* BitmapsFor(uint32_t resourceHandle) const;
+  size_t RegisteredVariables() const { return registeredVariables_; }
+
+ private:
+  struct Loaded {
+    std::unique_ptr<ModuleLibrary> library;
+    std::unique_ptr<Gauge> gauge;  // null until placed
+  };
+  void Kill(Loaded& loaded);
+
+  PanelOptions options_;
+  std::vector<Loaded> loaded_;
+  VariableStore variables_;
+  std::vector<SentEvent> events_;
+  std::vector<ShownMessage> messages_;
+  std::unique_ptr<SharedBlock> block_;
+  std::vector<ServiceCall> serviceCalls_;
+  size_t registeredVariables_ = 0;
+  uint64_t passes_ = 0;
+  uint32_t nextResourceToken_ = 0x6A10;
+  Compositor compositor_;
+};
+
+}  // namespace panel

@@ -1,0 +1,31 @@
+// Composing a drawn scene into pixels, and PNG files of frames.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "host/render/scene.h"
+
+namespace panel {
+
+// Draws scenes with the renderer; keeps its caches between frames.
+class Compositor {
+ public:
+  Compositor();
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+
+  void Draw(const GaugeScene& scene, Framebuffer& frame);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Writes an opaque RGB PNG, creating the file's folder; throws Error naming the file.
+void WritePng(const Framebuffer& frame, const std::filesystem::path& file);
+// Reads a PNG into 0xFFRRGGBB pixels; throws Error naming the file.
+Framebuffer ReadPng(const std::filesystem::path& file);
+
+}  // namespace panel

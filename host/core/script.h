@@ -1,0 +1,119 @@
+// Panel scripts: one command a line, checked and resolved completely when loaded, then run.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/core/panel.h"
+
+namespace panel {
+
+namespace command {
+
+struct Load {
+  ModuleLibrary* library;
+};
+struct Set {
+  uint32_t id;
+  double value;
+};
+struct Block {
+  size_t offset;
+  uint32_t value;
+};
+struct Click {
+  ModuleLibrary* gauge;
+  MouseArea* area;  // null: by position
+  GaugePoint point;
+};
+struct Drag {
+  ModuleLibrary* gauge;
+  std::vector<GaugePoint> points;  // pressed at the first, held through the rest
+};
+struct Pass {
+  int64_t count;
+};
+struct Wait {
+  double seconds;
+};
+struct Ramp {
+  uint32_t id;
+  double from;
+  double to;
+  double seconds;
+};
+struct Rate {
+  double passesPerSecond;
+};
+struct Png {
+  ModuleLibrary* gauge;  // null: the whole panel
+  std::filesystem::path file;
+};
+
+// expect GAUGE ELEMENT "text" | hidden | shown | x|y|rotation|angle|state VALUE [TOLERANCE]
+struct ExpectElement {
+  enum class What { Text, Hidden, Shown, X, Y, Rotation, Angle, State };
+  ModuleLibrary* gauge;
+  const TreeEntry* element;
+  What what;
+  std::string text;
+  double value = 0;
+  double tolerance = 0;
+};
+struct ExpectPixel {
+  ModuleLibrary* gauge;
+  GaugePoint point;
+  uint32_t rgb;
+};
+struct ExpectEvent {
+  uint32_t id;
+  int32_t value;
+};
+struct ExpectVariable {
+  uint32_t id;
+  double value;
+  double tolerance;
+};
+struct ExpectBlock {
+  size_t offset;
+  std::string name;
+  uint32_t value;
+};
+
+using Any = std::variant<Load, Set, Block, Click, Drag, Pass, Wait, Ramp, Rate, Png, ExpectElement,
+                         ExpectPixel, ExpectEvent, ExpectVariable, ExpectBlock>;
+
+}  // namespace command
+
+struct ScriptLine {
+  int number;
+  std::string text;  // as written, for messages
+  command::Any command;
+};
+
+class Script {
+ public:
+  // Reads and checks the whole script against the panel, opening the modules it loads (their
+  // gauges are installed when the load line runs). Throws Error "FILE:LINE: what" for the first
+  // line that does not parse or names something unknown.
+  static Script Load(const std::filesystem::path& file, Panel& panel);
+  static Script Parse(std::string_view text, const std::string& fileName, Panel& panel);
+
+  // Runs every line; a failed expectation is reported "FILE:LINE: expected ..., got ..." to
+  // `failures` and the run goes on. Returns the number of failed expectations. Throws Error
+  // "FILE:LINE: what" when a line cannot be carried out (a PNG that cannot be written).
+  int Run(Panel& panel, std::ostream& failures) const;
+
+  const std::vector<ScriptLine>& Lines() const { return lines_; }
+  const std::string& FileName() const { return fileName_; }
+
+ private:
+  std::string fileName_;
+  std::vector<ScriptLine> lines_;
+};
+
+}  // namespace panel

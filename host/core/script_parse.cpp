@@ -1,0 +1,377 @@
+// Reading a panel script: tokens, numbers and names resolved against the panel, line by line.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "host/core/error.h"
+#include "host/core/script.h"
+
+namespace panel {
+
+namespace {
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+std::vector<Token> Tokenize(std::string_view line) {
+  std::vector<Token> tokens;
+  size_t at = 0;
+  while (at < line.size()) {
+    const char c = line[at];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++at;
+    } else if (c == '#' && (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t')) {
+      // A comment starts with '#' after a blank; "#3" inside a token is a tree number.
+      if (at + 1 < line.size() && line[at + 1] != ' ' && line[at + 1] != '\t' && !tokens.empty() &&
+          std::isdigit(static_cast<unsigned char>(line[at + 1]))) {
+        size_t end = line.find_first_of(" \t\r", at);
+        if (end == std::string_view::npos) end = line.size();
+        tokens.push_back({std::string(line.substr(at, end - at)), false});
+        at = end;
+      } else {
+        break;
+      }
+    } else if (c == '"') {
+      Token token{"", true};
+      ++at;
+      bool closed = false;
+      while (at < line.size()) {
+        if (line[at] == '\\' && at + 1 < line.size() &&
+            (line[at + 1] == '"' || line[at + 1] == '\\')) {
+          token.text += line[at + 1];
+          at += 2;
+        } else if (line[at] == '"') {
+          ++at;
+          closed = true;
+          break;
+        } else {
+          token.text += line[at++];
+        }
+      }
+      if (!closed) throw Error("a quoted text has no closing \"");
+      tokens.push_back(std::move(token));
+    } else {
+      size_t end = line.find_first_of(" \t\r\"", at);
+      if (end == std::string_view::npos) end = line.size();
+      tokens.push_back({std::string(line.substr(at, end - at)), false});
+      at = end;
+    }
+  }
+  return tokens;
+}
+
+bool IsHex(std::string_view text) { return text.starts_with("0x") || text.starts_with("0X"); }
+
+std::optional<uint64_t> ParseHex(std::string_view text) {
+  if (!IsHex(text) || text.size() == 2) return std::nullopt;
+  uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+double Number(const Token& token, std::string_view what) {
+  const std::string_view text = token.text;
+  if (!token.quoted) {
+    if (auto hex = ParseHex(text)) return static_cast<double>(*hex);
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!text.empty() && error == std::errc() && end == text.data() + text.size()) return value;
+  }
+  throw Error(std::string(what) + " must be a number, not \"" + token.text + "\"");
+}
+
+int64_t Integer(const Token& token, std::string_view what, int64_t lowest, int64_t highest) {
+  const std::string_view text = token.text;
+  std::optional<int64_t> value;
+  if (!token.quoted) {
+    if (auto hex = ParseHex(text)) {
+      if (*hex <= static_cast<uint64_t>(INT64_MAX)) value = static_cast<int64_t>(*hex);
+    } else {
+      int64_t decimal = 0;
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), decimal);
+      if (!text.empty() && error == std::errc() && end == text.data() + text.size())
+        value = decimal;
+    }
+  }
+  if (!value)
+    throw Error(std::string(what) + " must be a whole number, not \"" + token.text + "\"");
+  if (*value < lowest || *value > highest)
+    throw Error(std::string(what) + " " + token.text + " is outside " + std::to_string(lowest) +
+                ".." + std::to_string(highest));
+  return *value;
+}
+
+class Parser {
+ public:
+  Parser(Panel& panel) : panel_(panel) {}
+
+  command::Any Line(const std::vector<Token>& tokens) {
+    tokens_ = &tokens;
+    const std::string& verb = Word(0, "a command");
+    if (verb == "load") return Load();
+    if (verb == "set") return Set();
+    if (verb == "block") return Block();
+    if (verb == "click") return Click();
+    if (verb == "drag") return Drag();
+    if (verb == "pass") return PassLine();
+    if (verb == "wait") return Wait();
+    if (verb == "ramp") return Ramp();
+    if (verb == "rate") return Rate();
+    if (verb == "png") return PngLine();
+    if (verb == "expect") return Expect();
+    throw Error("unknown command \"" + verb +
+                "\" (load, set, block, click, drag, pass, wait, ramp, rate, png, expect)");
+  }
+
+ private:
+  size_t Count() const { return tokens_->size(); }
+  const Token& At(size_t i, std::string_view what) const {
+    if (i >= Count()) throw Error(std::string("missing ") + std::string(what));
+    return (*tokens_)[i];
+  }
+  const std::string& Word(size_t i, std::string_view what) const {
+    const Token& token = At(i, what);
+    if (token.quoted) throw Error(std::string(what) + " cannot be a quoted text");
+    return token.text;
+  }
+  void Arguments(size_t lowest, size_t highest, std::string_view usage) const {
+    if (Count() - 1 < lowest || Count() - 1 > highest) throw Error("usage: " + std::string(usage));
+  }
+
+  ModuleLibrary* Gauge(size_t i) {
+    const std::string& name = Word(i, "a gauge name");
+    auto found = gauges_.find(name);
+    if (found == gauges_.end())
+      throw Error("unknown gauge \"" + name + "\": no earlier line loads it");
+    return found->second;
+  }
+
+  uint32_t Variable(size_t i) {
+    const auto id =
+        static_cast<uint32_t>(Integer(At(i, "a variable id"), "a variable id", 0, UINT32_MAX));
+    if (!FindVariable(id)) throw Error("unknown variable " + At(i, "").text);
+    return id;
+  }
+
+  size_t BlockOffset(size_t i, std::string* name) {
+    if (!panel_.Block()) throw Error("no shared block");
+    const std::string& word = Word(i, "a shared block word");
+    if (auto offset = BlockWordOffset(word)) {
+      if (name) *name = word;
+      return *offset;
+    }
+    if (!word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])))) {
+      const auto offset =
+          static_cast<size_t>(Integer(At(i, ""), "a shared block offset", 0, kSharedBlockSize - 4));
+      if (offset % 4 != 0) throw Error("shared block offset " + word + " is not a multiple of 4");
+      if (name) *name = word;
+      return offset;
+    }
+    std::string names;
+    for (const BlockWord& known : BlockWords())
+      names += (names.empty() ? "" : ", ") + std::string(known.name);
+    throw Error("unknown shared block word \"" + word + "\" (" + names + ", or a byte offset)");
+  }
+
+  GaugePoint Point(size_t i) {
+    return {static_cast<int32_t>(Integer(At(i, "x"), "x", INT32_MIN, INT32_MAX)),
+            static_cast<int32_t>(Integer(At(i + 1, "y"), "y", INT32_MIN, INT32_MAX))};
+  }
+
+  double Seconds(size_t i) {
+    const double seconds = Number(At(i, "seconds"), "seconds");
+    if (!(seconds >= 0) || !std::isfinite(seconds))
+      throw Error("seconds must be 0 or more, not " + At(i, "").text);
+    return seconds;
+  }
+
+  command::Any Load() {
+    Arguments(1, 1, "load GAUGE-NAME-OR-PATH");
+    ModuleLibrary& library = panel_.Open(Word(1, "a module"));
+    gauges_[std::string(library.GaugeName())] = &library;
+    return command::Load{&library};
+  }
+
+  command::Any Set() {
+    Arguments(2, 2, "set VARIABLE VALUE");
+    const uint32_t id = Variable(1);
+    const double value = Number(At(2, "a value"), "a value");
+    if (FindVariable(id)->type == VariableType::Flags) {
+      const int64_t word = Integer(At(2, ""), "a flag word", INT32_MIN, UINT32_MAX);
+      return command::Set{id, static_cast<double>(word)};
+    }
+    return command::Set{id, value};
+  }
+
+  command::Any Block() {
+    Arguments(2, 2, "block WORD-OR-OFFSET VALUE");
+    const size_t offset = BlockOffset(1, nullptr);
+    return command::Block{offset, static_cast<uint32_t>(Integer(At(2, "a value"), "a block value",
+                                                                INT32_MIN, UINT32_MAX))};
+  }
+
+  command::Any Click() {
+    Arguments(2, 3, "click GAUGE AREA  or  click GAUGE X Y");
+    ModuleLibrary* gauge = Gauge(1);
+    if (Count() == 3) {
+      MouseArea& area = gauge->ResolveArea(Word(2, "an area name"));
+      if (!(area.eventMask & LeftClick))
+        throw Error("mouse area " + Word(2, "") + " takes no left click");
+      return command::Click{gauge, &area, {}};
+    }
+    return command::Click{gauge, nullptr, Point(2)};
+  }
+
+  command::Any Drag() {
+    if (Count() < 4 || Count() % 2 != 0) throw Error("usage: drag GAUGE X Y [X Y]...");
+    command::Drag drag{Gauge(1), {}};
+    for (size_t i = 2; i < Count(); i += 2) drag.points.push_back(Point(i));
+    return drag;
+  }
+
+  command::Any PassLine() {
+    Arguments(0, 1, "pass [COUNT]");
+    return command::Pass{Count() == 2 ? Integer(At(1, ""), "a pass count", 0, 100'000'000) : 1};
+  }
+
+  command::Any Wait() {
+    Arguments(1, 1, "wait SECONDS");
+    return command::Wait{Seconds(1)};
+  }
+
+  command::Any Ramp() {
+    Arguments(4, 4, "ramp VARIABLE FROM TO SECONDS");
+    const uint32_t id = Variable(1);
+    return command::Ramp{id, Number(At(2, "from"), "from"), Number(At(3, "to"), "to"), Seconds(4)};
+  }
+
+  command::Any Rate() {
+    Arguments(1, 1, "rate PASSES-PER-SECOND");
+    const double rate = Number(At(1, "a rate"), "a rate");
+    if (!(rate > 0) || !std::isfinite(rate))
+      throw Error("a rate must be above 0, not " + At(1, "").text);
+    return command::Rate{rate};
+  }
+
+  command::Any PngLine() {
+    Arguments(1, 2, "png [GAUGE] FILE");
+    if (Count() == 3) return command::Png{Gauge(1), At(2, "a file").text};
+    if (gauges_.empty()) throw Error("png before any load: there is nothing to draw");
+    return command::Png{nullptr, At(1, "a file").text};
+  }
+
+  command::Any Expect() {
+    const std::string& subject = Word(1, "what to expect");
+    if (subject == "event") {
+      Arguments(3, 3, "expect event ID VALUE");
+      return command::ExpectEvent{
+          static_cast<uint32_t>(Integer(At(2, "an event id"), "an event id", 0, UINT32_MAX)),
+          static_cast<int32_t>(Integer(At(3, "a value"), "an event value", INT32_MIN, INT32_MAX))};
+    }
+    if (subject == "var") {
+      Arguments(3, 4, "expect var ID VALUE [TOLERANCE]");
+      const uint32_t id = Variable(2);
+      return command::ExpectVariable{id, Number(At(3, "a value"), "a value"), Tolerance(4)};
+    }
+    if (subject == "block") {
+      Arguments(3, 3, "expect block WORD-OR-OFFSET VALUE");
+      std::string name;
+      const size_t offset = BlockOffset(2, &name);
+      return command::ExpectBlock{
+          offset, name,
+          static_cast<uint32_t>(Integer(At(3, "a value"), "a block value", INT32_MIN, UINT32_MAX))};
+    }
+    ModuleLibrary* gauge = Gauge(1);
+    if (Count() > 2 && !At(2, "").quoted && At(2, "").text == "pixel") {
+      Arguments(5, 5, "expect GAUGE pixel X Y 0xRRGGBB");
+      return command::ExpectPixel{
+          gauge, Point(3),
+          static_cast<uint32_t>(Integer(At(5, "a colour"), "a colour", 0, 0xFFFFFF))};
+    }
+    const TreeEntry& element = gauge->Tree().Resolve(Word(2, "an element"));
+    const Token& what = At(3,
+                           "what to expect of the element (\"text\", hidden, shown, x, y, "
+                           "rotation, angle or state)");
+    using What = command::ExpectElement::What;
+    const int32_t kind = element.element->kind;
+    auto mustBe = [&](bool fits, std::string_view kinds) {
+      if (!fits)
+        throw Error("element " + element.name + " is a " + std::string(KindName(kind)) +
+                    ", and only a " + std::string(kinds) + " has " + what.text);
+    };
+    if (what.quoted) {
+      Arguments(3, 3, "expect GAUGE ELEMENT \"TEXT\"");
+      mustBe(kind == Text, "text");
+      return command::ExpectElement{gauge, &element, What::Text, what.text, 0, 0};
+    }
+    if (what.text == "hidden" || what.text == "shown") {
+      Arguments(3, 3, "expect GAUGE ELEMENT hidden|shown");
+      return command::ExpectElement{
+          gauge, &element, what.text == "hidden" ? What::Hidden : What::Shown, "", 0, 0};
+    }
+    static const std::map<std::string, std::pair<What, std::vector<int32_t>>> numeric = {
+        {"x", {What::X, {Slider, Sprite}}},       {"y", {What::Y, {Slider, Sprite}}},
+        {"rotation", {What::Rotation, {Sprite}}}, {"angle", {What::Angle, {Needle}}},
+        {"state", {What::State, {Icon}}},
+    };
+    auto found = numeric.find(what.text);
+    if (found == numeric.end())
+      throw Error("cannot expect \"" + what.text +
+                  "\" of an element (a \"text\", hidden, shown, x, y, rotation, angle or state)");
+    const auto& kinds = found->second.second;
+    mustBe(std::find(kinds.begin(), kinds.end(), kind) != kinds.end(),
+           kinds.size() == 2 ? "slider or sprite" : KindName(kinds.front()));
+    Arguments(4, 5, "expect GAUGE ELEMENT " + what.text + " VALUE [TOLERANCE]");
+    return command::ExpectElement{
+        gauge,       &element, found->second.first, "", Number(At(4, "a value"), "a value"),
+        Tolerance(5)};
+  }
+
+  double Tolerance(size_t i) {
+    if (i >= Count()) return 1e-6;
+    const double tolerance = Number(At(i, ""), "a tolerance");
+    if (!(tolerance >= 0)) throw Error("a tolerance must be 0 or more");
+    return tolerance;
+  }
+
+  Panel& panel_;
+  const std::vector<Token>* tokens_ = nullptr;
+  std::map<std::string, ModuleLibrary*, std::less<>> gauges_;
+};
+
+}  // namespace
+
+Script Script::Parse(std::string_view text, const std::string& fileName, Panel& panel) {
+  Script script;
+  script.fileName_ = fileName;
+  Parser parser(panel);
+  int number = 0;
+  std::istringstream lines{std::string(text)};
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    try {
+      std::vector<Token> tokens = Tokenize(line);
+      if (tokens.empty()) continue;
+      script.lines_.push_back({number, line, parser.Line(tokens)});
+    } catch (const Error& error) {
+      throw Error(fileName + ":" + std::to_string(number) + ": " + error.what());
+    }
+  }
+  return script;
+}
+
+Script Script::Load(const std::filesystem::path& file, Panel& panel) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw Error(file.string() + ": cannot read the script");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return Parse(text.str(), file.string(), panel);
+}
+
+}  // namespace panel

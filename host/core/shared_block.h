@@ -1,0 +1,32 @@
+// The shared instrument block as the host sees it: 32-bit words by byte offset, behind an interface
+// so the backend (a named shared-memory block, or a test double) can be chosen by the front end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace panel {
+
+constexpr size_t kSharedBlockSize = 36;
+
+class SharedBlock {
+ public:
+  virtual ~SharedBlock() = default;
+  // Offsets are multiples of 4 below kSharedBlockSize; callers check them.
+  virtual uint32_t ReadWord(size_t byteOffset) const = 0;
+  virtual void WriteWord(size_t byteOffset, uint32_t value) = 0;
+};
+
+struct BlockWord {
+  std::string_view name;
+  size_t offset;
+};
+
+// The words the attitude director uses, by name.
+std::span<const BlockWord> BlockWords();
+std::optional<size_t> BlockWordOffset(std::string_view name);
+
+}  // namespace panel

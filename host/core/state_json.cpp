@@ -1,0 +1,90 @@
+// Building the JSON state from the panel's drawn values.
+#include "host/core/state_json.h"
+
+#include <cmath>
+
+namespace panel {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// JSON has no NaN or infinity; a drawn value that is not a number shows as null.
+Json Number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+Json ElementJson(const Gauge& gauge, const TreeEntry& entry) {
+  const panel::ElementState& state = gauge.State(entry);
+  const DrawnValues& drawn = state.values;
+  Json json;
+  json["kind"] = KindName(entry.element->kind);
+  switch (entry.element->kind) {
+    case Needle:
+      json["angle"] = Number(drawn.angle);
+      break;
+    case Text:
+      json["text"] = gauge.TextOf(entry);
+      break;
+    case Slider:
+      json["x"] = Number(drawn.x);
+      json["y"] = Number(drawn.y);
+      break;
+    case Icon:
+      json["state"] = drawn.state;
+      break;
+    case Sprite:
+      json["x"] = Number(drawn.x);
+      json["y"] = Number(drawn.y);
+      json["rotation"] = Number(drawn.rotation);
+      break;
+    default:
+      break;
+  }
+  json["hidden"] = drawn.hidden;
+  return json;
+}
+
+}  // namespace
+
+nlohmann::ordered_json PanelState(const Panel& panel) {
+  Json state;
+  Json gauges = Json::object();
+  for (const Gauge* gauge : panel.Gauges()) {
+    Json elements = Json::object();
+    if (gauge->ElementsInstalled())
+      for (const TreeEntry& entry : gauge->Library().Tree().Entries())
+        elements[entry.name] = ElementJson(*gauge, entry);
+    const GaugeSize size = gauge->Size();
+    gauges[std::string(gauge->Name())] = {{"size", {size.width, size.height}},
+                                          {"elements", elements}};
+  }
+  state["gauges"] = gauges;
+
+  Json variables = Json::object();
+  for (const auto& [id, value] : panel.Variables().All()) {
+    if (panel.Variables().TypeOf(id) == VariableType::Flags)
+      variables[std::to_string(id)] = static_cast<uint32_t>(value);
+    else
+      variables[std::to_string(id)] = Number(value);
+  }
+  state["variables"] = variables;
+
+  if (const SharedBlock* block = panel.Block()) {
+    Json words = Json::object();
+    for (const BlockWord& word : BlockWords())
+      words[std::string(word.name)] = block->ReadWord(word.offset);
+    state["block"] = words;
+  }
+
+  Json events = Json::array();
+  for (const SentEvent& event : panel.Events())
+    events.push_back({{"id", event.id}, {"value", event.value}});
+  state["events"] = events;
+
+  Json messages = Json::array();
+  for (const ShownMessage& message : panel.Messages())
+    messages.push_back({{"caption", message.caption}, {"text", message.text}});
+  state["messages"] = messages;
+  return state;
+}
+
+}  // namespace panel

@@ -1,0 +1,114 @@
+// The host variable table and the typed store of their values.
+#include "host/core/variables.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace panel {
+
+namespace {
+
+using enum VariableType;
+
+constexpr std::array kVariables = {
+    VariableInfo{1, "text callback carrier", "", Number},
+    VariableInfo{2, "ground elevation below the aircraft", "1/256 m", Number},
+    VariableInfo{40, "lateral navigation deviation (course to the right is positive)", "+-127",
+                 Number},
+    VariableInfo{41, "glide-slope deviation (slope below is positive)", "signed", Number},
+    VariableInfo{45, "selected navigation course", "deg", Number},
+    VariableInfo{46, "navigation status flags (0x40 localizer and glide slope, 0x08 heading)", "",
+                 Flags},
+    VariableInfo{60, "registered by the attitude director, not read", "", Number},
+    VariableInfo{61, "indicated airspeed", "kt", Number},
+    VariableInfo{63, "registered by the attitude director, not read", "", Number},
+    VariableInfo{65, "vertical speed (climbing is positive)", "1/256 m/s", Number},
+    VariableInfo{69, "sideslip (ball right is positive)", "signed", Number},
+    VariableInfo{70, "rate of turn (turning right is positive)", "signed", Number},
+    VariableInfo{73, "aircraft altitude", "m", Number},
+    VariableInfo{74, "aircraft altitude", "ft", Number},
+    VariableInfo{77, "pitch attitude for the flight director (nose down is positive)", "deg",
+                 Number},
+    VariableInfo{78, "pitch attitude for the sphere (nose up is positive)", "deg", Number},
+    VariableInfo{79, "bank attitude for the flight director (left bank, 0..360)", "deg", Number},
+    VariableInfo{80, "bank attitude for the sphere and bank pointer (left bank is positive)", "deg",
+                 Number},
+    VariableInfo{81, "heading", "deg", Number},
+    VariableInfo{103, "autopilot master switch", "1 = on", Number},
+    VariableInfo{105, "NAV hold engaged", "non-zero = engaged", Number},
+    VariableInfo{106, "heading hold engaged", "non-zero = engaged", Number},
+    VariableInfo{107, "selected heading", "deg", Number},
+    VariableInfo{108, "altitude hold engaged", "non-zero = engaged", Number},
+    VariableInfo{109, "selected altitude", "ft", Number},
+    VariableInfo{112, "approach hold engaged", "non-zero = engaged", Number},
+    VariableInfo{113, "back-course hold engaged", "non-zero = engaged", Number},
+    VariableInfo{115, "airspeed hold engaged", "non-zero = engaged", Number},
+    VariableInfo{116, "selected airspeed", "kt", Number},
+    VariableInfo{117, "registered by the attitude director, not read", "", Number},
+    VariableInfo{118, "registered by the attitude director, not read", "", Number},
+    VariableInfo{120, "selected vertical speed", "ft/min", Number},
+    VariableInfo{123, "registered by the attitude director, not read", "", Number},
+    VariableInfo{124, "registered by the attitude director, not read", "", Number},
+    VariableInfo{128, "throttle lever position, engine 1", "-4096..16383", Number},
+    VariableInfo{163, "throttle lever position, engine 2", "-4096..16383", Number},
+    VariableInfo{198, "throttle lever position, engine 3", "-4096..16383", Number},
+    VariableInfo{233, "throttle lever position, engine 4", "-4096..16383", Number},
+    VariableInfo{354, "marker beacon (0 none, 1 outer, 2 middle, 3 inner)", "", Number},
+};
+
+constexpr bool IdsAscendAndAreUnique() {
+  for (size_t i = 1; i < kVariables.size(); ++i)
+    if (kVariables[i - 1].id >= kVariables[i].id) return false;
+  return true;
+}
+static_assert(IdsAscendAndAreUnique(), "the variable table is sorted by id, one row per id");
+
+}  // namespace
+
+std::span<const VariableInfo> KnownVariables() { return kVariables; }
+
+const VariableInfo* FindVariable(uint32_t id) {
+  auto found =
+      std::lower_bound(kVariables.begin(), kVariables.end(), id,
+                       [](const VariableInfo& info, uint32_t key) { return info.id < key; });
+  return found != kVariables.end() && found->id == id ? &*found : nullptr;
+}
+
+uint32_t FlagWordFrom(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double whole = std::trunc(value);
+  // A flag word is written as an unsigned hex word or as a signed 32-bit integer.
+  if (whole >= 0 && whole <= 4294967295.0) return static_cast<uint32_t>(whole);
+  if (whole < 0 && whole >= -2147483648.0)
+    return static_cast<uint32_t>(static_cast<int32_t>(whole));
+  return 0;
+}
+
+VariableStore::VariableStore() {
+  for (const VariableInfo& info : kVariables) values_[info.id] = 0.0;
+}
+
+VariableType VariableStore::TypeOf(uint32_t id) const {
+  const VariableInfo* info = FindVariable(id);
+  return info ? info->type : VariableType::Number;
+}
+
+double VariableStore::Value(uint32_t id) const {
+  auto found = values_.find(id);
+  return found == values_.end() ? 0.0 : found->second;
+}
+
+void VariableStore::Set(uint32_t id, double value) {
+  values_[id] = TypeOf(id) == VariableType::Flags ? FlagWordFrom(value) : value;
+}
+
+void VariableStore::Fill(HostVariable& record) const {
+  const double value = Value(record.id);
+  if (TypeOf(record.id) == VariableType::Flags)
+    SetVariableInteger(record, static_cast<int32_t>(FlagWordFrom(value)));
+  else
+    SetVariableNumber(record, value);
+}
+
+}  // namespace panel

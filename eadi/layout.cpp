@@ -149,8 +149,9 @@ struct TextStyle {
 
 constexpr TextElement TextAt(GaugePoint position, TextStyle style, uint32_t firstSource = 0,
                              ValueCallback callback = nullptr,
-                             ValueFunction valueFunction = nullptr) {
-  return {.header = Header(Text, NoImage, position, Bright),
+                             ValueFunction valueFunction = nullptr,
+                             ElementHeader** children = nullptr) {
+  return {.header = Header(Text, NoImage, position, Bright, children),
           .sources = {Source(firstSource), NoSource, NoSource},
           .host = {},
           .callback = callback,
@@ -223,8 +224,8 @@ SliderElement FdRollBar =
 SliderElement FdPitchBar =
     SliderAt(0x4000, {114, 184}, TEB, FdPitchBarChildren.data(), Still, {74, PitchCommand, -4.0});
 
-TextElement RadioAltitudeText =
-    TextAt({314, 38}, {{64, 25}, Cyan, 4}, 1, UpdateRadioAltitude, IdentityValue);
+TextElement RadioAltitudeText = TextAt({314, 38}, {{64, 25}, Cyan, 4}, 1, UpdateRadioAltitude,
+                                       IdentityValue, RadioAltitudeTextChildren.data());
 
 SliderElement RisingRunway = SliderAt(0x6100, {184, 198}, TEB, RisingRunwayChildren.data(),
                                       {40, LimitRunwayDeviation, 2.1}, {0, RunwayHeight, 0.45});

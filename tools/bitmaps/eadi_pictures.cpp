@@ -193,9 +193,9 @@ Canvas SphereMask() {
             Intersect(Disc(SphereCentre, WindowRadius), Rect(0, WindowTop, 431, WindowBottom)),
             Window);
   // The bank scale: a blue band over the top of the window with its marks.
-  Fill(surface, Arc(SphereCentre, 114, 133, -59.5, 59.5), Sky);
+  Fill(surface, Arc(SphereCentre, 116, 133, -60, 60), Sky);
   for (double angle : {-60.0, -30.0, 30.0, 60.0}) {
-    Fill(surface, Line(OnDial(SphereCentre, 114.5, angle), OnDial(SphereCentre, 133, angle), 3),
+    Fill(surface, Line(OnDial(SphereCentre, 116.5, angle), OnDial(SphereCentre, 133, angle), 3),
          White);
   }
   for (double angle : {-20.0, -10.0, 10.0, 20.0}) {
@@ -215,16 +215,15 @@ Canvas SphereMask() {
   // Two reference lines across the window.
   FillExact(surface, Rect(98, 145, 335, 147), White);
   FillExact(surface, Rect(98, 162, 335, 164), White);
-  // The aircraft symbol: a flat wedge, outlined so it reads over sky and ground alike, the
-  // sphere showing inside it.
+  // The aircraft symbol: a flat yellow wedge, shaded darker toward its trailing edge, the sphere
+  // showing through a cut-out with a dark lip.
   const std::vector<Point> wedge = {{216.5, 168}, {335, 199}, {98, 199}};
   const std::vector<Point> cut = {{216.5, 180}, {302, 199}, {131, 199}};
-  FillExact(surface, Polygon(wedge), Rgb{72, 64, 0});
-  Fill(surface, Polygon(Inset(wedge, 1.4)), [](double, double y) {
-    return Mix(SymbolYellow, Rgb{214, 196, 0}, std::clamp((y - 170) / 28, 0.0, 1.0) * 0.6);
-  });
   surface.Protect(SymbolYellow);
-  FillExact(surface, Polygon(cut), Rgb{72, 64, 0});
+  Fill(surface, Polygon(wedge), [](double, double y) {
+    return Mix(SymbolYellow, Rgb{214, 200, 0}, std::clamp((y - 176) / 23, 0.0, 1.0));
+  });
+  FillExact(surface, Polygon(cut), Rgb{96, 84, 0});
   FillExact(surface, Polygon(Inset(cut, 1.4)), Window);
   return surface.ToCanvas();
 }

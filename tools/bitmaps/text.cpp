@@ -54,9 +54,9 @@ struct Raster {
   std::vector<uint8_t> coverage;
 };
 
-Raster Render(const Font& font, const std::string& text, int pixelSize) {
+Raster Render(const Font& font, const std::string& text, int pixelSize, int pixelWidth = 0) {
   FT_Face face = font.Impl().face;
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
+  FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(pixelWidth), static_cast<FT_UInt>(pixelSize));
   const std::u32string codes = DecodeUtf8(text);
   Raster raster;
   raster.width = pixelSize * static_cast<int>(codes.size() + 2);
@@ -138,17 +138,24 @@ void DrawText(Surface& surface, const Font& font, const std::string& text, Point
 
 void DrawTextInBox(Surface& surface, const Font& font, const std::string& text, Box box,
                    Rgb colour) {
-  Raster best;
-  for (int size = 4; size < 400; ++size) {
-    Raster raster = Render(font, text, size);
-    if (raster.inkBottom - raster.inkTop > box.bottom - box.top ||
-        raster.inkRight - raster.inkLeft > box.right - box.left) {
-      break;
+  const double boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+  auto fits = [&](const Raster& r, bool widthToo) {
+    return r.inkBottom - r.inkTop <= boxHeight && (!widthToo || r.inkRight - r.inkLeft <= boxWidth);
+  };
+  // As tall as the box allows, then narrowed, down to two thirds of the letters' own width,
+  // before it is made smaller as a whole.
+  int size = 4;
+  while (size < 400 && fits(Render(font, text, size + 1), false)) ++size;
+  for (; size >= 4; --size) {
+    for (int width = size; width * 3 >= size * 2; --width) {
+      Raster raster = Render(font, text, size, width);
+      if (fits(raster, true)) {
+        Place(surface, raster, {(box.left + box.right) / 2, (box.top + box.bottom) / 2}, colour);
+        return;
+      }
     }
-    best = std::move(raster);
   }
-  if (best.coverage.empty()) throw std::invalid_argument("\"" + text + "\" fits no box that small");
-  Place(surface, best, {(box.left + box.right) / 2, (box.top + box.bottom) / 2}, colour);
+  throw std::invalid_argument("\"" + text + "\" fits no box that small");
 }
 
 }  // namespace bitmaps

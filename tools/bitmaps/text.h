@@ -28,7 +28,8 @@ class Font {
 void DrawText(Surface& surface, const Font& font, const std::string& text, Point centre,
               double inkHeight, Rgb colour);
 
-// Draws `text` as large as fits inside `box`, ink centred in the box.
+// Draws `text` as tall as fits inside `box`, narrowed if it must be to fit its width, ink
+// centred in the box.
 void DrawTextInBox(Surface& surface, const Font& font, const std::string& text, Box box,
                    Rgb colour);
 

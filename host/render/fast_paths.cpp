@@ -34,38 +34,22 @@ FixedWalk WalkFrom(const SourceMap& map, int64_t frameX, int64_t frameY) {
           ToFixed(map.yPerFrameX, kStepLimit)};
 }
 
-// Two channels 32 bits apart, so four weighted sums of up to 255 x 65536 never carry over.
-struct Lanes {
-  uint64_t blueRed;
-  uint64_t greenAlpha;
-};
-
-Lanes Spread(uint32_t pixel) {
-  return {(pixel & 0xFFu) | (static_cast<uint64_t>(pixel & 0xFF0000u) << 16),
-          ((pixel >> 8) & 0xFFu) | (static_cast<uint64_t>(pixel & 0xFF000000u) << 8)};
+// Bilinear blend of four pixels with 8-bit fractions, two channels at a time in 16-bit lanes:
+// first along each row, then between the rows.
+inline __attribute__((always_inline)) uint32_t Lerp(uint32_t from, uint32_t to, uint32_t t) {
+  constexpr uint32_t kLanes = 0x00FF00FFu;
+  const uint32_t keep = 256 - t;
+  const uint32_t blueRed =
+      (((from & kLanes) * keep + (to & kLanes) * t + 0x00800080u) >> 8) & kLanes;
+  const uint32_t greenAlpha =
+      ((((from >> 8) & kLanes) * keep + ((to >> 8) & kLanes) * t + 0x00800080u) >> 8) & kLanes;
+  return blueRed | (greenAlpha << 8);
 }
 
-// Bilinear blend of four pixels with 8-bit fractions; the weights add up to 65536.
-uint32_t Bilinear(uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft, uint32_t bottomRight,
-                  uint32_t fx, uint32_t fy) {
-  const uint64_t wTopLeft = (256 - fx) * (256 - fy);
-  const uint64_t wTopRight = fx * (256 - fy);
-  const uint64_t wBottomLeft = (256 - fx) * fy;
-  const uint64_t wBottomRight = fx * fy;
-  const Lanes a = Spread(topLeft), b = Spread(topRight), c = Spread(bottomLeft),
-              d = Spread(bottomRight);
-  constexpr uint64_t kHalf = 0x0000800000008000ull;
-  constexpr uint64_t kByte = 0x000000FF000000FFull;
-  const uint64_t blueRed = ((a.blueRed * wTopLeft + b.blueRed * wTopRight +
-                             c.blueRed * wBottomLeft + d.blueRed * wBottomRight + kHalf) >>
-                            16) &
-                           kByte;
-  const uint64_t greenAlpha = ((a.greenAlpha * wTopLeft + b.greenAlpha * wTopRight +
-                                c.greenAlpha * wBottomLeft + d.greenAlpha * wBottomRight + kHalf) >>
-                               16) &
-                              kByte;
-  return static_cast<uint32_t>((blueRed & 0xFF) | ((blueRed >> 16) & 0xFF0000u) |
-                               ((greenAlpha & 0xFF) << 8) | ((greenAlpha >> 8) & 0xFF000000u));
+inline __attribute__((always_inline)) uint32_t Bilinear(uint32_t topLeft, uint32_t topRight,
+                                                        uint32_t bottomLeft, uint32_t bottomRight,
+                                                        uint32_t fx, uint32_t fy) {
+  return Lerp(Lerp(topLeft, topRight, fx), Lerp(bottomLeft, bottomRight, fx), fy);
 }
 
 uint32_t Divide255(uint32_t value) {
@@ -95,6 +79,30 @@ void CopyRuns(const Run* first, const Run* last, const uint32_t* sourceRow, int6
     if (from >= to) continue;
     std::memcpy(frameRow + from, sourceRow + (from - left),
                 static_cast<size_t>(to - from) * sizeof(uint32_t));
+  }
+}
+
+// One run of window pixels filled from the texture, bilinear between texel centres.
+void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* __restrict out,
+                      int64_t count) {
+  const uint32_t* __restrict pixels = texture.pixels.data();
+  const size_t stride = static_cast<size_t>(texture.stride);
+  const int64_t maxX = static_cast<int64_t>(texture.width - 1) << kFractionBits;
+  const int64_t maxY = static_cast<int64_t>(texture.height - 1) << kFractionBits;
+  for (int64_t i = 0; i < count; ++i, walk.x += walk.dx, walk.y += walk.dy) {
+    // Beyond the texture its edge continues, so sky and ground run on to the window's rim.
+    const int64_t sx = std::clamp<int64_t>(walk.x, 0, maxX);
+    const int64_t sy = std::clamp<int64_t>(walk.y, 0, maxY);
+    const uint32_t* texel =
+        pixels + static_cast<size_t>(sy >> kFractionBits) * stride + (sx >> kFractionBits);
+    const uint32_t topLeft = texel[0];
+    // Most of a sphere is flat sky or ground, where the filter would give the texel itself.
+    if (topLeft == texel[1] && topLeft == texel[stride] && topLeft == texel[stride + 1]) {
+      out[i] = topLeft;
+      continue;
+    }
+    out[i] = Bilinear(topLeft, texel[1], texel[stride], texel[stride + 1],
+                      static_cast<uint32_t>(sx >> 8) & 0xFF, static_cast<uint32_t>(sy >> 8) & 0xFF);
   }
 }
 
@@ -156,10 +164,6 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
       {0, 0, frame.width, frame.height});
   if (area.Empty()) return;
   const SourceMap map = SphereMap(sprite, values, texture.width, texture.height).ForPixelCentres();
-  const int64_t maxX = static_cast<int64_t>(texture.width - 1) << kFractionBits;
-  const int64_t maxY = static_cast<int64_t>(texture.height - 1) << kFractionBits;
-  const uint32_t* pixels = texture.pixels.data();
-  const size_t stride = static_cast<size_t>(texture.stride);
   for (int64_t y = area.top; y < area.bottom; ++y) {
     const int64_t row = y - top;
     uint32_t* frameRow = FrameRow(frame, y);
@@ -173,16 +177,7 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
       const int64_t from = std::max(left + run->start, area.left);
       const int64_t to = std::min(left + run->start + run->length, area.right);
       if (from >= to) continue;
-      FixedWalk walk = WalkFrom(map, from, y);
-      for (int64_t x = from; x < to; ++x, walk.x += walk.dx, walk.y += walk.dy) {
-        // Beyond the texture its edge continues, so sky and ground run on to the window's rim.
-        const int64_t sx = std::clamp<int64_t>(walk.x, 0, maxX);
-        const int64_t sy = std::clamp<int64_t>(walk.y, 0, maxY);
-        const uint32_t* texel =
-            pixels + static_cast<size_t>(sy >> kFractionBits) * stride + (sx >> kFractionBits);
-        frameRow[x] = Bilinear(texel[0], texel[1], texel[stride], texel[stride + 1],
-                               (sx >> 8) & 0xFF, (sy >> 8) & 0xFF);
-      }
+      SampleTextureRun(texture, WalkFrom(map, from, y), frameRow + from, to - from);
     }
   }
 }

@@ -1,0 +1,8 @@
+// Without the host core or the attitude director module only the synthetic frame is measured.
+#include "bench/frame_benchmarks.h"
+
+namespace panel::bench {
+
+bool RegisterModuleBenchmarks() { return false; }
+
+}  // namespace panel::bench

@@ -1,0 +1,117 @@
+// panel_bench: one attitude director frame drawn by the renderer and by pixman, and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "bench/frame_benchmarks.h"
+#include "bench/pixman_baseline.h"
+#include "host/render/renderer.h"
+#include "tests/render/scene_builder.h"
+
+namespace panel::bench {
+
+GaugeScene WithoutTexts(const GaugeScene& scene) {
+  GaugeScene copy;
+  copy.size = scene.size;
+  copy.bitmaps = scene.bitmaps;
+  for (const SceneElement& item : scene.elements)
+    if (item.element != nullptr && item.element->kind != Text) copy.elements.push_back(item);
+  return copy;
+}
+
+namespace {
+
+constexpr GaugeSize kFrame{430, 411};
+
+void DrawOurs(benchmark::State& state, const GaugeScene* scene, RenderPath path) {
+  Renderer renderer({.path = path});
+  Framebuffer frame(kFrame.width, kFrame.height);
+  renderer.Draw(*scene, frame);  // converts and caches outside the timing
+  for (auto _ : state) {
+    renderer.Draw(*scene, frame);
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void DrawPixman(benchmark::State& state, const GaugeScene* scene) {
+  PixmanCompositor pixman;
+  pixman.Prepare(*scene);
+  Framebuffer frame(kFrame.width, kFrame.height);
+  pixman.Draw(*scene, frame);
+  for (auto _ : state) {
+    pixman.Draw(*scene, frame);
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// Keeps every run's time per iteration by name, for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+        seconds_[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+  }
+
+  void PrintRatios() const {
+    for (const auto& [name, seconds] : seconds_) {
+      const std::string suffix = "/Ours";
+      if (name.size() < suffix.size() ||
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        continue;
+      const std::string prefix = name.substr(0, name.size() - suffix.size());
+      const auto pixman = seconds_.find(prefix + "/Pixman");
+      if (pixman == seconds_.end()) continue;
+      std::printf("%s: ours %.1f us, pixman %.1f us, pixman / ours = %.2fx\n", prefix.c_str(),
+                  seconds * 1e6, pixman->second * 1e6, pixman->second / seconds);
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+void RegisterFrameBenchmarks(const std::string& prefix, const GaugeScene& scene) {
+  benchmark::RegisterBenchmark((prefix + "/Ours").c_str(), DrawOurs, &scene, RenderPath::Fast)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark((prefix + "/OursGeneric").c_str(), DrawOurs, &scene,
+                               RenderPath::Generic)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark((prefix + "/Pixman").c_str(), DrawPixman, &scene)
+      ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace panel::bench
+
+int main(int argc, char** argv) {
+  using namespace panel;
+  testing::SceneBuilder synthetic;
+  testing::BuildSyntheticAttitudeDirector(synthetic, false);
+  testing::Pose(synthetic, {.pitch = 7.5, .bank = 25.0});
+  bench::RegisterFrameBenchmarks("SyntheticFrame", synthetic.Scene());
+
+  testing::SceneBuilder withTexts;
+  testing::BuildSyntheticAttitudeDirector(withTexts, true);
+  testing::Pose(withTexts, {.pitch = 7.5, .bank = 25.0});
+  benchmark::RegisterBenchmark("SyntheticFrameWithTexts/Ours", bench::DrawOurs, &withTexts.Scene(),
+                               RenderPath::Fast)
+      ->Unit(benchmark::kMicrosecond);
+
+  if (!bench::RegisterModuleBenchmarks())
+    std::printf("Vexo_EADI not available: only the synthetic frame is measured\n");
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

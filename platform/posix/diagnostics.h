@@ -19,6 +19,9 @@ struct LiveObjects {
 };
 PANEL_PLATFORM_CONTROL LiveObjects CountLiveObjects();
 
+// The size a live GlobalAlloc block was asked for, or -1 for an address that is not one.
+PANEL_PLATFORM_CONTROL int64_t GlobalBlockBytes(const void* address);
+
 // The POSIX shared-memory object behind a named mapping of this user, e.g. "/panel-1000-KBX57",
 // or "" for a name CreateFileMappingA would refuse.
 PANEL_PLATFORM_CONTROL std::string SharedMemoryObjectName(const std::string& mappingName);

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/internal.h"
 #include "platform/win32.h"
 
@@ -34,6 +35,13 @@ int LiveGlobalBlocks() {
   BlockTable& table = Blocks();
   std::lock_guard lock(table.mutex);
   return static_cast<int>(table.sizes.size());
+}
+
+int64_t GlobalBlockBytes(const void* address) {
+  BlockTable& table = Blocks();
+  std::lock_guard lock(table.mutex);
+  auto found = table.sizes.find(address);
+  return found == table.sizes.end() ? -1 : static_cast<int64_t>(found->second);
 }
 
 }  // namespace panel::platform

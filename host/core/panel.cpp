@@ -21,10 +21,7 @@ Panel::~Panel() {
 void Panel::SetPassesPerSecond(double rate) {
   if (!(rate > 0) || !std::isfinite(rate))
     throw Error("passes per second must be a positive number, not " + std::to_string(rate));
-  // Keep panel time continuous across a change of rate.
-  const double time = Time();
   options_.passesPerSecond = rate;
-  passes_ = static_cast<uint64_t>(std::llround(time * rate));
 }
 
 void Panel::Kill(Loaded& loaded) {
@@ -74,6 +71,11 @@ Gauge& Panel::Place(ModuleLibrary& library) {
     throw Error(library.Path().string() + ": no bitmap " +
                 Hex(static_cast<uint32_t>(root->imageId)) + " for the root image (the gauge size)");
 
+  // A module's records are static data of the library, shared by every panel of the process
+  // that opens it: its gauge can stand on one panel at a time.
+  if (IsPlaced(library.Header()))
+    throw Error(library.Path().string() + ": gauge " + std::string(library.GaugeName()) +
+                " is already placed on another panel");
   loaded->gauge = std::make_unique<Gauge>(library);
   Gauge& gauge = *loaded->gauge;
   RegisterGauge(*this, gauge);
@@ -99,14 +101,20 @@ std::vector<Gauge*> Panel::Gauges() const {
 }
 
 void Panel::Pass() {
-  PanelScope scope(*this);
-  for (Gauge* gauge : Gauges()) {
-    GaugeHeader& header = gauge->Header();
-    header.update();
-    header.generate(0);
-    header.draw();
+  for (const PassHooks& hooks : passHooks_)
+    if (hooks.before) hooks.before(*this);
+  {
+    PanelScope scope(*this);
+    for (Gauge* gauge : Gauges()) {
+      GaugeHeader& header = gauge->Header();
+      header.update();
+      header.generate(0);
+      header.draw();
+    }
+    ++passes_;
   }
-  ++passes_;
+  for (const PassHooks& hooks : passHooks_)
+    if (hooks.after) hooks.after(*this);
 }
 
 bool Panel::Click(Gauge& gauge, GaugePoint point) {

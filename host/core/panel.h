@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -103,8 +104,10 @@ class Panel {
   std::vector<ShownMessage> messages_;
   std::unique_ptr<SharedBlock> block_;
   std::vector<ServiceCall> serviceCalls_;
+  std::vector<PassHooks> passHooks_;
   size_t registeredVariables_ = 0;
   uint64_t passes_ = 0;
+  double time_ = 0;
   uint32_t nextResourceToken_ = 0x6A10;
   Compositor compositor_;
 };

@@ -102,6 +102,7 @@ class Runner {
   }
 
   void operator()(const command::Rate& rate) { panel_.SetPassesPerSecond(rate.passesPerSecond); }
+  void operator()(const command::Extension& extension) { extension.run(panel_); }
 
   void operator()(const command::Png& png) {
     WritePng(png.gauge ? panel_.Picture(GaugeOf(png.gauge)) : panel_.PanelPicture(), png.file);

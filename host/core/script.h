@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -83,11 +85,27 @@ struct ExpectBlock {
   std::string name;
   uint32_t value;
 };
+// A command that a front end added to the language (ScriptExtensions); runs as it was parsed.
+struct Extension {
+  std::function<void(Panel&)> run;
+};
 
 using Any = std::variant<Load, Set, Block, Click, Drag, Pass, Wait, Ramp, Rate, Png, ExpectElement,
-                         ExpectPixel, ExpectEvent, ExpectVariable, ExpectBlock>;
+                         ExpectPixel, ExpectEvent, ExpectVariable, ExpectBlock, Extension>;
 
 }  // namespace command
+
+// What a front end adds to the script language (the demo's flight model): verbs of its own, and a
+// check of every line that sets or ramps a variable. Both run while the script loads, in line
+// order, and refuse a line by throwing Error with what was wrong.
+struct ScriptExtensions {
+  struct Verb {
+    std::string name;
+    std::function<command::Extension(std::span<const std::string> arguments)> parse;
+  };
+  std::vector<Verb> verbs;
+  std::function<void(uint32_t id)> checkSet;
+};
 
 struct ScriptLine {
   int number;
@@ -100,8 +118,10 @@ class Script {
   // Reads and checks the whole script against the panel, opening the modules it loads (their
   // gauges are installed when the load line runs). Throws Error "FILE:LINE: what" for the first
   // line that does not parse or names something unknown.
-  static Script Load(const std::filesystem::path& file, Panel& panel);
-  static Script Parse(std::string_view text, const std::string& fileName, Panel& panel);
+  static Script Load(const std::filesystem::path& file, Panel& panel,
+                     const ScriptExtensions& extensions = {});
+  static Script Parse(std::string_view text, const std::string& fileName, Panel& panel,
+                      const ScriptExtensions& extensions = {});
 
   // Runs every line; a failed expectation is reported "FILE:LINE: expected ..., got ..." to
   // `failures` and the run goes on. Returns the number of failed expectations. Throws Error

@@ -109,7 +109,8 @@ int64_t Integer(const Token& token, std::string_view what, int64_t lowest, int64
 
 class Parser {
  public:
-  Parser(Panel& panel) : panel_(panel) {}
+  Parser(Panel& panel, const ScriptExtensions& extensions)
+      : panel_(panel), extensions_(extensions) {}
 
   command::Any Line(const std::vector<Token>& tokens) {
     tokens_ = &tokens;
@@ -125,8 +126,16 @@ class Parser {
     if (verb == "rate") return Rate();
     if (verb == "png") return PngLine();
     if (verb == "expect") return Expect();
-    throw Error("unknown command \"" + verb +
-                "\" (load, set, block, click, drag, pass, wait, ramp, rate, png, expect)");
+    std::string verbs = "load, set, block, click, drag, pass, wait, ramp, rate, png, expect";
+    for (const ScriptExtensions::Verb& added : extensions_.verbs) {
+      if (added.name == verb) {
+        std::vector<std::string> arguments;
+        for (size_t i = 1; i < Count(); ++i) arguments.push_back(At(i, "").text);
+        return added.parse(arguments);
+      }
+      verbs += ", " + added.name;
+    }
+    throw Error("unknown command \"" + verb + "\" (" + verbs + ")");
   }
 
  private:
@@ -201,6 +210,7 @@ class Parser {
   command::Any Set() {
     Arguments(2, 2, "set VARIABLE VALUE");
     const uint32_t id = Variable(1);
+    if (extensions_.checkSet) extensions_.checkSet(id);
     const double value = Number(At(2, "a value"), "a value");
     if (FindVariable(id)->type == VariableType::Flags) {
       const int64_t word = Integer(At(2, ""), "a flag word", INT32_MIN, UINT32_MAX);
@@ -248,6 +258,7 @@ class Parser {
   command::Any Ramp() {
     Arguments(4, 4, "ramp VARIABLE FROM TO SECONDS");
     const uint32_t id = Variable(1);
+    if (extensions_.checkSet) extensions_.checkSet(id);
     return command::Ramp{id, Number(At(2, "from"), "from"), Number(At(3, "to"), "to"), Seconds(4)};
   }
 
@@ -341,16 +352,18 @@ class Parser {
   }
 
   Panel& panel_;
+  const ScriptExtensions& extensions_;
   const std::vector<Token>* tokens_ = nullptr;
   std::map<std::string, ModuleLibrary*, std::less<>> gauges_;
 };
 
 }  // namespace
 
-Script Script::Parse(std::string_view text, const std::string& fileName, Panel& panel) {
+Script Script::Parse(std::string_view text, const std::string& fileName, Panel& panel,
+                     const ScriptExtensions& extensions) {
   Script script;
   script.fileName_ = fileName;
-  Parser parser(panel);
+  Parser parser(panel, extensions);
   int number = 0;
   std::istringstream lines{std::string(text)};
   for (std::string line; std::getline(lines, line);) {
@@ -366,12 +379,13 @@ Script Script::Parse(std::string_view text, const std::string& fileName, Panel& 
   return script;
 }
 
-Script Script::Load(const std::filesystem::path& file, Panel& panel) {
+Script Script::Load(const std::filesystem::path& file, Panel& panel,
+                    const ScriptExtensions& extensions) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw Error(file.string() + ": cannot read the script");
   std::ostringstream text;
   text << in.rdbuf();
-  return Parse(text.str(), file.string(), panel);
+  return Parse(text.str(), file.string(), panel, extensions);
 }
 
 }  // namespace panel

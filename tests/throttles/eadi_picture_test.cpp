@@ -101,7 +101,16 @@ TEST_F(EadiPictures, BlankAndSolidBitmapsAreWhollyOneColour) {
 
 TEST_F(EadiPictures, BezelLeavesTheSpheresDiscSeeThroughAndCarriesItsScale) {
   const Picture& bezel = Get(0x1000);
-  EXPECT_EQ(BoundsOf(bezel, [](Colour c) { return c == Black; }), (Bounds{0, 0, 429, 410}));
+  // Pure black only in the sphere's disc and the rounded-off corners: nothing else shows through.
+  for (int y = 0; y < bezel.height; ++y) {
+    for (int x = 0; x < bezel.width; ++x) {
+      if (bezel.At(x, y) != Black) continue;
+      const double dx = x + 0.5 - 213, dy = y + 0.5 - 188;
+      const bool inDisc = dx * dx + dy * dy <= 125 * 125;
+      const bool inCorner = (x < 22 || x > 407) && (y < 22 || y > 388);
+      ASSERT_TRUE(inDisc || inCorner) << "see-through pixel at " << x << "," << y;
+    }
+  }
   // The disc, radius 125: its extreme pixels and the first drawn ones beyond them.
   EXPECT_EQ(bezel.At(88, 187), Black);
   EXPECT_EQ(bezel.At(337, 187), Black);
@@ -301,6 +310,14 @@ TEST_F(EadiPictures, LowerBezelIsSeeThroughAboveItsEdgeAndContinuesTheFrame) {
     EXPECT_EQ(lower.At(x, 1), Black);
   }
   EXPECT_EQ(lower.At(100, 20), Display);
+  for (int y = 0; y < lower.height; ++y) {
+    for (int x = 0; x < lower.width; ++x) {
+      if (lower.At(x, y) != Black) continue;
+      const bool aboveEdge = y < 3 && x >= 42 && x < 388;
+      const bool inCorner = (x < 22 || x > 407) && y > 76;
+      ASSERT_TRUE(aboveEdge || inCorner) << "see-through pixel at " << x << "," << y;
+    }
+  }
   EXPECT_EQ(BoundsOf(lower, [](Colour c) { return c == Track; }), (Bounds{154, 60, 282, 77}));
   EXPECT_EQ(lower.At(160, 68), Track);
   EXPECT_EQ(lower.At(275, 68), Track);

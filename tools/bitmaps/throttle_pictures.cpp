@@ -67,7 +67,10 @@ Rgb LeverRow(int row) {
 Canvas Lever(const Font& font, int engine) {
   Surface surface(LeverWidth, LeverHeight, Rgb{100, 100, 104});
   Fill(surface, Rect(0, 0, LeverWidth, LeverHeight), [](double x, double y) {
-    const double across = 0.72 + 0.28 * std::sin(std::numbers::pi * x / LeverWidth);
+    // Rounded across like a grip, with a lit left edge and a shadowed right one.
+    double across = 0.72 + 0.28 * std::sin(std::numbers::pi * x / LeverWidth);
+    if (x < 1) across = 1.15;
+    if (x > LeverWidth - 1) across = 0.5;
     return Scale(LeverRow(static_cast<int>(y)), across);
   });
   DrawText(surface, font, std::to_string(engine), {LeverWidth / 2.0, 9}, 10, White);

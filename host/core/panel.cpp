@@ -87,6 +87,14 @@ Gauge& Panel::Place(ModuleLibrary& library) {
 
 Gauge& Panel::Load(std::string_view nameOrPath) { return Place(Open(nameOrPath)); }
 
+void Panel::Remove(Gauge& gauge) {
+  for (Loaded& loaded : loaded_)
+    if (loaded.gauge.get() == &gauge) {
+      PanelScope scope(*this);
+      Kill(loaded);
+    }
+}
+
 Gauge* Panel::FindGauge(std::string_view gaugeName) const {
   for (const Loaded& loaded : loaded_)
     if (loaded.gauge && loaded.gauge->Name() == gaugeName) return loaded.gauge.get();
@@ -112,6 +120,7 @@ void Panel::Pass() {
       header.draw();
     }
     ++passes_;
+    time_ += 1.0 / options_.passesPerSecond;
   }
   for (const PassHooks& hooks : passHooks_)
     if (hooks.after) hooks.after(*this);

@@ -47,14 +47,24 @@ class Panel {
   Gauge& Place(ModuleLibrary& library);
   // Open and Place in one.
   Gauge& Load(std::string_view nameOrPath);
+  // Kills a placed gauge; its module stays open and can be placed again.
+  void Remove(Gauge& gauge);
 
   Gauge* FindGauge(std::string_view gaugeName) const;
   std::vector<Gauge*> Gauges() const;  // in load order
 
   // One pass: update, generate and draw every placed gauge; advances panel time by one frame.
   void Pass();
+  // Work a front end adds to every pass: `before` ahead of the gauges' update (a flight model
+  // feeding the variables), `after` once every gauge is drawn and the clock has advanced
+  // (recorders). Either may be empty; hooks run in the order they were added.
+  struct PassHooks {
+    std::function<void(Panel&)> before;
+    std::function<void(Panel&)> after;
+  };
+  void AddPassHooks(PassHooks hooks) { passHooks_.push_back(std::move(hooks)); }
   uint64_t Passes() const { return passes_; }
-  double Time() const { return static_cast<double>(passes_) / options_.passesPerSecond; }
+  double Time() const { return time_; }
   double PassesPerSecond() const { return options_.passesPerSecond; }
   void SetPassesPerSecond(double rate);
 

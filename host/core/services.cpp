@@ -174,6 +174,8 @@ void RegisterGauge(Panel& panel, Gauge& gauge) {
   TheRegistry().byHeader[&gauge.Header()] = {&panel, &gauge};
 }
 
+bool IsPlaced(const GaugeHeader& header) { return TheRegistry().byHeader.contains(&header); }
+
 void UnregisterGauge(Gauge& gauge) {
   TheRegistry().byRoot.erase(gauge.Root());
   TheRegistry().byHeader.erase(&gauge.Header());

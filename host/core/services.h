@@ -39,5 +39,6 @@ class PanelScope {
 // The registry from a gauge's records to the gauge; kept by the panel that places the gauge.
 void RegisterGauge(Panel& panel, Gauge& gauge);
 void UnregisterGauge(Gauge& gauge);
+bool IsPlaced(const GaugeHeader& header);
 
 }  // namespace panel

@@ -1,0 +1,183 @@
+// Panel scripts through panelhost: lines that do not parse or name something unknown stop the run
+// before anything happens; failed expectations are reported and the run goes on; time and ramps.
+#include "host/core/script.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "host/core/error.h"
+#include "test_support.h"
+
+namespace panel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+TEST(ScriptErrors, ABadLineIsOneErrorWithItsLineAndNothingRuns) {
+  struct Case {
+    std::string line;
+    std::string message;
+  } cases[] = {
+      {"frobnicate 1", "unknown command \"frobnicate\""},
+      {"set 61", "usage: set VARIABLE VALUE"},
+      {"set 61 fast", "a value must be a number, not \"fast\""},
+      {"set 999 1", "unknown variable 999"},
+      {"set 46 0x1FFFFFFFF", "a flag word 0x1FFFFFFFF is outside"},
+      {"expect var 12 1", "unknown variable 12"},
+      {"load NoSuchGauge", "no gauge module NoSuchGauge.gau in "},
+      {"load " + test::kNotAGauge.string(), "not a gauge module: it exports no Linkage record"},
+      {"click NoSuchGauge 1 2", "unknown gauge \"NoSuchGauge\": no earlier line loads it"},
+      {"drag QM_tharsis.throttles NoArea", "usage: drag GAUGE X Y [X Y]..."},
+      {"drag QM_tharsis.throttles 10 eighty", "y must be a whole number, not \"eighty\""},
+      {"click QM_tharsis.throttles NoArea", "has no mouse area named \"NoArea\""},
+      {"click QM_tharsis.throttles Lever1Column", "mouse area Lever1Column takes no left click"},
+      {"expect QM_tharsis.throttles NoElement hidden", "no element named \"NoElement\""},
+      {"expect QM_tharsis.throttles #9 hidden", "no element #9: the tree has 5 elements"},
+      {"expect QM_tharsis.throttles Lever1 angle 3",
+       "element Lever1 is a slider, and only a needle has angle"},
+      {"expect QM_tharsis.throttles Lever1 \"text\"",
+       "element Lever1 is a slider, and only a text has"},
+      {"expect QM_tharsis.throttles Lever1 width 3", "cannot expect \"width\" of an element"},
+      {"expect QM_tharsis.throttles Lever1 \"open", "a quoted text has no closing \""},
+      {"block fdOn 1", "no shared block"},
+      {"wait -1", "seconds must be 0 or more"},
+      {"rate 0", "a rate must be above 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    test::TempFolder folder;
+    // The png before the bad line must not be written: nothing runs when a line is bad.
+    const auto script = folder.Write("bad.panel",
+                                     "load QM_tharsis.throttles\npass\npng before.png\n"
+                                     "# a comment line\n" +
+                                         c.line + "\npass\n");
+    const test::ProcessResult result = test::RunPanelhost({"run", script.string()}, folder.Path());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, StartsWith(script.string() + ":5: "));
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << "one line";
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "before.png"));
+  }
+}
+
+TEST(ScriptErrors, AMissingScriptIsAnError) {
+  test::TempFolder folder;
+  const test::ProcessResult result =
+      test::RunPanelhost({"run", (folder.Path() / "none.panel").string()}, folder.Path());
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_THAT(result.err, HasSubstr("none.panel: cannot read the script"));
+}
+
+TEST(ScriptExpectations, FailuresAreReportedAndTheRunFinishes) {
+  test::TempFolder folder;
+  const auto script = folder.Write("expect.panel", R"(load QM_tharsis.throttles
+drag QM_tharsis.throttles 10 80
+expect event 0x1011C 6000
+expect event 0x1011D 1
+expect var 128 6143.5
+expect QM_tharsis.throttles Lever1 y 6143
+expect QM_tharsis.throttles #2 y 6000 100
+expect QM_tharsis.throttles @3,100 hidden
+png after.png
+)");
+  const test::ProcessResult result = test::RunPanelhost({"run", script.string()}, folder.Path());
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string file = script.string();
+  EXPECT_EQ(result.err, file + ":3: expected event 0x1011C 6000, got value 6143\n" + file +
+                            ":4: expected event 0x1011D 1, got no event 0x1011D\n" + file +
+                            ":5: expected var 128 6143.5, got 6143\n" + file +
+                            ":7: expected QM_tharsis.throttles Lever1 y 6000, got 6143\n" + file +
+                            ":8: expected QM_tharsis.throttles Lever1 hidden, got shown\n");
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() / "after.png"));
+}
+
+TEST(ScriptTime, WaitsAndRampsRunAPassPerFrameOfPanelTime) {
+  Panel panel(test::TestOptions(true));
+  const Script script = Script::Parse(R"(load QM_tharsis.throttles
+wait 2.5
+ramp 128 0 1800 1
+rate 4
+wait 0.5
+)",
+                                      "time.panel", panel);
+  std::ostringstream failures;
+  EXPECT_EQ(script.Run(panel, failures), 0);
+  EXPECT_EQ(panel.Passes(), 45u + 18u + 2u);
+  EXPECT_EQ(panel.Variables().Value(128), 1800);
+
+  EXPECT_NEAR(panel.Time(), 2.5 + 1 + 0.5, 1e-9);
+}
+
+TEST(ScriptTime, ARampMovesTheVariableLinearlyOverItsPasses) {
+  Panel panel(test::TestOptions());
+  const Script script = Script::Parse(
+      "load QM_tharsis.throttles\nramp 128 0 1800 1\nexpect var 128 1800\nramp 128 1800 0 0.5\n",
+      "ramp.panel", panel);
+  std::ostringstream failures;
+  EXPECT_EQ(script.Run(panel, failures), 0) << failures.str();
+  EXPECT_EQ(panel.Passes(), 18u + 9u);
+  EXPECT_EQ(panel.Variables().Value(128), 0);
+}
+
+TEST(ScriptNames, ElementsAreFoundByNameTreeNumberOrPosition) {
+  Panel panel(test::TestOptions());
+  const Script script = Script::Parse(R"(load QM_tharsis.throttles
+drag QM_tharsis.throttles 150 0
+expect QM_tharsis.throttles Lever4 y 16383
+expect QM_tharsis.throttles #5 y 16383
+expect QM_tharsis.throttles @141,100 y 16383
+expect QM_tharsis.throttles @0,0 shown
+)",
+                                      "names.panel", panel);
+  std::ostringstream failures;
+  EXPECT_EQ(script.Run(panel, failures), 0) << failures.str();
+
+  Panel probe(test::TestOptions());
+  try {
+    Script::Parse("load " + test::kProbeGauge.string() + "\nexpect ProbeGauge @0,0 shown\n",
+                  "probe.panel", probe);
+    ADD_FAILURE() << "an ambiguous position resolved";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.what(),
+                HasSubstr("probe.panel:2: several elements at @0,0: Backdrop, Early"));
+  }
+}
+
+TEST(ScriptState, TheJsonStateHasEveryKindOfElementAndTheVariables) {
+  test::TempFolder folder;
+  const auto script = folder.Write("state.panel", "load " + test::kProbeGauge.string() + R"(
+set 80 15
+set 46 0x48
+pass
+expect ProbeGauge Echo "42.5"
+expect ProbeGauge pixel 2 7 0xFF0000
+expect ProbeGauge pixel 2 6 0x0A141E
+)");
+  const test::ProcessResult result =
+      test::RunPanelhost({"run", script.string(), "--json"}, folder.Path());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto state = nlohmann::json::parse(result.out);
+  const auto& elements = state["gauges"]["ProbeGauge"]["elements"];
+  EXPECT_EQ(elements["Dial"],
+            nlohmann::json::parse(R"({"kind": "needle", "angle": 30.0, "hidden": false})"));
+  EXPECT_EQ(elements["Echo"],
+            nlohmann::json::parse(R"({"kind": "text", "text": "42.5", "hidden": false})"));
+  EXPECT_EQ(elements["Lamp"],
+            nlohmann::json::parse(R"({"kind": "icon", "state": 0, "hidden": false})"));
+  EXPECT_EQ(elements["#11"],
+            nlohmann::json::parse(
+                R"({"kind": "sprite", "x": 0.0, "y": -2.5, "rotation": 15.0, "hidden": false})"));
+  EXPECT_EQ(elements["Backdrop"], nlohmann::json::parse(R"({"kind": "image", "hidden": false})"));
+  EXPECT_EQ(state["variables"]["46"], 72);
+  EXPECT_EQ(state["variables"]["80"], 15.0);
+  EXPECT_EQ(state["events"], nlohmann::json::array());
+  EXPECT_EQ(state["messages"], nlohmann::json::array());
+  EXPECT_FALSE(state.contains("block"));
+}
+
+}  // namespace
+}  // namespace panel

@@ -1,0 +1,44 @@
+// What the host tests share: where the built modules are, and panelhost run as a process.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/core/panel.h"
+
+namespace panel::test {
+
+inline const std::filesystem::path kGaugeDir = PANEL_TEST_GAUGE_DIR;
+inline const std::filesystem::path kProbeGauge = PANEL_TEST_PROBE_GAUGE;
+inline const std::filesystem::path kNotAGauge = PANEL_TEST_NOT_A_GAUGE;
+inline const std::filesystem::path kPanelhost = PANEL_TEST_PANELHOST;
+inline constexpr const char* kThrottles = "QM_tharsis.throttles";
+
+// Panel options that find the build's gauges whatever the environment says.
+PanelOptions TestOptions(bool recordServiceCalls = false);
+
+// A fresh folder under the system's temporary folder, removed at destruction.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path Write(const std::string& name, const std::string& text) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs panelhost with the arguments, in `folder`, with PANEL_GAUGE_PATH set to the build's
+// gauge folder.
+ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
+                           const std::filesystem::path& folder);
+
+}  // namespace panel::test

@@ -15,7 +15,12 @@ GaugeScene WithoutTexts(const GaugeScene& scene);
 // must outlive the benchmark run.
 void RegisterFrameBenchmarks(const std::string& prefix, const GaugeScene& scene);
 
+// Registers only the fast path's draw of a scene.
+void RegisterOursBenchmark(const std::string& name, const GaugeScene& scene);
+
 // The real module's benchmarks, when the host core and the module are built; false otherwise.
 bool RegisterModuleBenchmarks();
+// Kills the module's gauge while the platform layer it calls is still there: before main returns.
+void ReleaseModuleBenchmarks();
 
 }  // namespace panel::bench

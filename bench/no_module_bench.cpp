@@ -4,5 +4,6 @@
 namespace panel::bench {
 
 bool RegisterModuleBenchmarks() { return false; }
+void ReleaseModuleBenchmarks() {}
 
 }  // namespace panel::bench

@@ -1,5 +1,6 @@
 // panel_bench: one attitude director frame drawn by the renderer and by pixman, and their ratio.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -51,6 +52,8 @@ void DrawPixman(benchmark::State& state, const GaugeScene* scene) {
 // Keeps every run's time per iteration by name, for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
@@ -88,6 +91,11 @@ void RegisterFrameBenchmarks(const std::string& prefix, const GaugeScene& scene)
       ->Unit(benchmark::kMicrosecond);
 }
 
+void RegisterOursBenchmark(const std::string& name, const GaugeScene& scene) {
+  benchmark::RegisterBenchmark(name.c_str(), DrawOurs, &scene, RenderPath::Fast)
+      ->Unit(benchmark::kMicrosecond);
+}
+
 }  // namespace panel::bench
 
 int main(int argc, char** argv) {
@@ -100,9 +108,7 @@ int main(int argc, char** argv) {
   testing::SceneBuilder withTexts;
   testing::BuildSyntheticAttitudeDirector(withTexts, true);
   testing::Pose(withTexts, {.pitch = 7.5, .bank = 25.0});
-  benchmark::RegisterBenchmark("SyntheticFrameWithTexts/Ours", bench::DrawOurs, &withTexts.Scene(),
-                               RenderPath::Fast)
-      ->Unit(benchmark::kMicrosecond);
+  bench::RegisterOursBenchmark("SyntheticFrameWithTexts/Ours", withTexts.Scene());
 
   if (!bench::RegisterModuleBenchmarks())
     std::printf("Vexo_EADI not available: only the synthetic frame is measured\n");
@@ -112,6 +118,7 @@ int main(int argc, char** argv) {
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
+  bench::ReleaseModuleBenchmarks();
   benchmark::Shutdown();
   return 0;
 }

@@ -1,5 +1,6 @@
 // The flight mode annunciator: the lateral and vertical displays, the glide-slope overlay and the
 // autopilot master gate.
+#include <limits>
 #include <map>
 #include <string>
 
@@ -9,6 +10,9 @@ namespace eadi_test {
 namespace {
 
 using Variables = std::map<uint32_t, double>;
+
+constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 class AnnunciatorTest : public PlacedEadiTest {
  protected:
@@ -77,6 +81,21 @@ const LateralCase LateralCases[] = {
     {"BC at 5 is capturing", {{113, 1}, {40, 5}}, "   ", "BC *", "   "},
     {"BC at -4.9 is captured", {{113, 1}, {40, -4.9}}, "   ", "BC  ", "   "},
     {"APR wins over BC", {{112, 1}, {113, 1}, {40, 20}}, "   ", "LOC*", "   "},
+    {"a selection that is not a number counts as 0",
+     {{106, 1}, {107, Nan}, {81, 359}},
+     "   ",
+     "HDG",
+     "   "},
+    {"an infinite heading is far from any selection",
+     {{106, 1}, {107, 90}, {81, Infinity}},
+     "HDG",
+     "   ",
+     "   "},
+    {"an infinite deviation is beyond any window",
+     {{105, 1}, {40, -Infinity}},
+     "   ",
+     "   ",
+     "NAV"},
 };
 
 TEST_F(AnnunciatorTest, LateralTextsShowEngagedCapturingAndCapturedModes) {

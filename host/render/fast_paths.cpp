@@ -97,12 +97,13 @@ void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* __re
         pixels + static_cast<size_t>(sy >> kFractionBits) * stride + (sx >> kFractionBits);
     const uint32_t topLeft = texel[0];
     // Most of a sphere is flat sky or ground, where the filter would give the texel itself.
-    if (topLeft == texel[1] && topLeft == texel[stride] && topLeft == texel[stride + 1]) {
+    if (topLeft >= kFlatTexel) {
       out[i] = topLeft;
       continue;
     }
-    out[i] = Bilinear(topLeft, texel[1], texel[stride], texel[stride + 1],
-                      static_cast<uint32_t>(sx >> 8) & 0xFF, static_cast<uint32_t>(sy >> 8) & 0xFF);
+    out[i] = kOpaque | Bilinear(topLeft, texel[1], texel[stride], texel[stride + 1],
+                                static_cast<uint32_t>(sx >> 8) & 0xFF,
+                                static_cast<uint32_t>(sy >> 8) & 0xFF);
   }
 }
 

@@ -75,6 +75,16 @@ TextureForm MakeTextureForm(const Bitmap& bitmap) {
           FrameColour(bitmap, std::min(x, bitmap.width - 1), std::min(y, bitmap.height - 1));
     }
   }
+  for (int32_t y = 0; y < bitmap.height; ++y) {
+    uint32_t* row = form.pixels.data() + static_cast<size_t>(y) * form.stride;
+    const uint32_t* below = row + form.stride;
+    for (int32_t x = 0; x < bitmap.width; ++x) {
+      const uint32_t colour = row[x] & kRgbMask;
+      const bool flat = (row[x + 1] & kRgbMask) == colour && (below[x] & kRgbMask) == colour &&
+                        (below[x + 1] & kRgbMask) == colour;
+      row[x] = colour | (flat ? kFlatTexel : kEdgeTexel);
+    }
+  }
   return form;
 }
 

@@ -40,7 +40,10 @@ struct TurnForm {
 constexpr int32_t kTurnBorder = 2;
 
 // For the sphere texture: opaque pixels with the last column and row repeated once, so the filter
-// can always read a right and a lower neighbour.
+// can always read a right and a lower neighbour. The alpha byte marks texels whose right, lower
+// and lower-right neighbours are the same colour (kFlatTexel), where filtering changes nothing.
+constexpr uint32_t kFlatTexel = 0xFF000000u;
+constexpr uint32_t kEdgeTexel = 0xFE000000u;
 struct TextureForm {
   int32_t width = 0;
   int32_t height = 0;

@@ -206,12 +206,13 @@ Canvas Surface::ToCanvas() const {
     return found->second;
   };
 
-  Canvas canvas(width_, height_, Get(0, 0));
+  auto final = [&](int x, int y) {
+    return At(x, y).exact ? Get(x, y) : closest(Drawable(Get(x, y)));
+  };
+  // The canvas starts filled with a colour of the palette, so it adds no entry of its own.
+  Canvas canvas(width_, height_, final(0, 0));
   for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
-      const Rgb colour = Get(x, y);
-      canvas.Set(x, y, At(x, y).exact ? colour : closest(Drawable(colour)));
-    }
+    for (int x = 0; x < width_; ++x) canvas.Set(x, y, final(x, y));
   }
   return canvas;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/render/allocation_counter.h"
 #include "tests/render/scene_builder.h"
 
 namespace panel::testing {
@@ -49,6 +50,20 @@ TEST(RenderPaths, OneRendererFollowsChangingScenes) {
     EXPECT_EQ(MaxChannelDifference(frame, Render(builder, RenderPath::Fast, kGauge)), 0) << step;
     ++step;
   }
+}
+
+TEST(RenderPaths, SteadyFramesAllocateNothing) {
+  SceneBuilder builder;
+  BuildSyntheticAttitudeDirector(builder, true);
+  Renderer renderer({.path = RenderPath::Fast});
+  Framebuffer frame(kGauge.width, kGauge.height);
+  renderer.Draw(builder.Scene(), frame);  // the first frame converts bitmaps and lays out texts
+  AllocationCounter counter;
+  for (int step = 0; step < 600; ++step) {  // past the caches' periodic sweep
+    Pose(builder, {.pitch = step * 0.1, .bank = step * 0.7});
+    renderer.Draw(builder.Scene(), frame);
+  }
+  EXPECT_EQ(counter.Allocations(), 0u);
 }
 
 TEST(RenderPaths, ABitmapReplacedUnderTheSameIdIsDrawnAnew) {

@@ -113,6 +113,40 @@ TEST_F(ScriptTest, JsonStateShowsTheSwitchesTextsAndDrawnValues) {
   EXPECT_EQ(state["block"]["fdOn"], 1);
 }
 
+// Pixels of one colour (0xRRGGBB) within a box of the gauge's rendered frame.
+int CountColour(const panel::Framebuffer& frame, GaugeBox box, uint32_t rgb) {
+  int count = 0;
+  for (int32_t y = box.y; y < box.y + box.height; ++y)
+    for (int32_t x = box.x; x < box.x + box.width; ++x) count += (frame.At(x, y) & 0xFFFFFF) == rgb;
+  return count;
+}
+
+TEST_F(ScriptTest, RenderedFrameShowsWhatTheCallbacksDecided) {
+  constexpr uint32_t LegendYellow = 0xFFFF00, BarOrange = 0xFF8000, PointerGreen = 0x40FF40;
+  constexpr GaugeBox AlertBox = {240, 130, 54, 50};
+  constexpr GaugeBox RollBarColumn = {212, 118, 8, 140};
+  constexpr GaugeBox GlideSlopeColumn = {353, 150, 31, 70};
+
+  // 100 ft, director off, no localizer: the alert legend stands, bars and pointer do not.
+  ASSERT_EQ(RunText("load Vexo_EADI\nset 73 32.3\nset 46 0\npass\n"), "");
+  panel::Gauge& gauge = *host_->FindGauge("Vexo_EADI");
+  panel::Framebuffer frame = host_->Picture(gauge);
+  EXPECT_GT(CountColour(frame, AlertBox, LegendYellow), 20);
+  EXPECT_EQ(CountColour(frame, RollBarColumn, BarOrange), 0);
+  EXPECT_EQ(CountColour(frame, GlideSlopeColumn, PointerGreen), 0);
+
+  // 1000 ft, director on, glide slope received: the other way round.
+  host_->Variables().Set(73, 306.8);
+  host_->Variables().Set(46, 0x40);
+  host_->Variables().Set(41, 10);
+  host_->ClickArea(gauge, gauge.Library().ResolveArea("FdOnSwitchArea"));
+  host_->Pass();
+  frame = host_->Picture(gauge);
+  EXPECT_EQ(CountColour(frame, AlertBox, LegendYellow), 0);
+  EXPECT_GT(CountColour(frame, RollBarColumn, BarOrange), 8 * 100);
+  EXPECT_GT(CountColour(frame, GlideSlopeColumn, PointerGreen), 50);
+}
+
 TEST_F(ScriptTest, MissingClickFileShowsItsMessageInTheState) {
   std::filesystem::remove(workFolder_ / "Sound" / "Vexo_Click1.wav");
   ASSERT_EQ(RunText("load Vexo_EADI\nclick Vexo_EADI FdOnSwitchArea\nexpect block fdOn 1\n"), "");

@@ -102,6 +102,20 @@ TEST_P(TextTest, LetterHeightFollowsTheBoxHeight) {
   }
 }
 
+TEST_P(TextTest, WindowsWeightsChooseTheFace) {
+  // 700 is bold and 400 regular; passed to fontconfig unconverted, both would come out bold.
+  const auto inkOf = [&](int32_t weight) {
+    SceneBuilder builder;
+    TextElement& text = builder.AddText({10, 10}, {44, 20}, 0xFFFFFF, 4, "IIII");
+    text.fontWeight = weight;
+    return InkIn(Render(builder, GetParam(), kFrame, kUnder), {10, 10}, {44, 20}, kWhite)
+        .fullCoverage;
+  };
+  const int bold = inkOf(700);
+  const int regular = inkOf(400);
+  EXPECT_GT(bold, regular * 3 / 2) << "bold " << bold << ", regular " << regular;
+}
+
 TEST_P(TextTest, BlanksAndEmptyBuffersFillTheBoxWithTheBackground) {
   for (const std::string shown : {"    ", ""}) {
     const Framebuffer frame = DrawOne({5, 5}, {44, 20}, 0xFFFFFF, 4, shown);

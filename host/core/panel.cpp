@@ -8,7 +8,11 @@
 
 namespace panel {
 
-Panel::Panel(PanelOptions options) : options_(std::move(options)) {
+Panel::Panel(PanelOptions options)
+    : options_(std::move(options)), platform_([this](const ShownMessage& message) {
+        messages_.push_back(message);
+        return options_.presentMessage ? options_.presentMessage(message) : 1;
+      }) {
   SetPassesPerSecond(options_.passesPerSecond);
 }
 

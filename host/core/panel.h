@@ -15,6 +15,7 @@
 #include "host/core/gauge.h"
 #include "host/core/module_library.h"
 #include "host/core/picture.h"
+#include "host/core/platform_link.h"
 #include "host/core/services.h"
 #include "host/core/shared_block.h"
 #include "host/core/variables.h"
@@ -25,12 +26,8 @@ struct PanelOptions {
   double passesPerSecond = 18.0;
   bool recordServiceCalls = false;  // keep every service call (tests, tracing)
   std::vector<std::filesystem::path> gaugePath = GaugeSearchPath();
-};
-
-// A message box a module showed, oldest first.
-struct ShownMessage {
-  std::string caption;
-  std::string text;
+  // How a module's message box reaches the user; every one is also kept in Messages().
+  MessagePresenter presentMessage = PresentOnStderr;
 };
 
 class Panel {
@@ -81,6 +78,9 @@ class Panel {
   const std::vector<SentEvent>& Events() const { return events_; }
   const std::vector<ShownMessage>& Messages() const { return messages_; }
   void AddMessage(ShownMessage message) { messages_.push_back(std::move(message)); }
+  // The click sound's plays and rewinds since the panel was made.
+  SoundCounts Sound() const { return platform_.Sound(); }
+  static bool HasPlatformLayer() { return PlatformLink::Available(); }
 
   void AttachBlock(std::unique_ptr<SharedBlock> block) { block_ = std::move(block); }
   SharedBlock* Block() const { return block_.get(); }
@@ -120,6 +120,9 @@ class Panel {
   double time_ = 0;
   uint32_t nextResourceToken_ = 0x6A10;
   Compositor compositor_;
+  // Modules are killed and closed in the destructor's body, so messages of their kill work still
+  // reach messages_; the presenter is handed back only after that.
+  PlatformLink platform_;
 };
 
 }  // namespace panel

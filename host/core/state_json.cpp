@@ -84,6 +84,11 @@ nlohmann::ordered_json PanelState(const Panel& panel) {
   for (const ShownMessage& message : panel.Messages())
     messages.push_back({{"caption", message.caption}, {"text", message.text}});
   state["messages"] = messages;
+
+  if (Panel::HasPlatformLayer()) {
+    const SoundCounts sound = panel.Sound();
+    state["sound"] = {{"plays", sound.plays}, {"rewinds", sound.rewinds}};
+  }
   return state;
 }
 

@@ -181,3 +181,32 @@ expect ProbeGauge pixel 2 6 0x0A141E
 
 }  // namespace
 }  // namespace panel
+
+namespace panel {
+namespace {
+
+TEST(ScriptState, MessagesTheModulesShowAreListedOldestFirstAndPrinted) {
+  if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
+    GTEST_SKIP() << "needs the attitude director and the platform layer";
+  // No Sound folder here: the attitude director's click sound cannot be made, and it says so.
+  test::TempFolder folder;
+  const auto script = folder.Write("messages.panel", "load Vexo_EADI\npass\n");
+  const test::ProcessResult result =
+      test::RunPanelhost({"run", script.string(), "--json"}, folder.Path());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto state = nlohmann::json::parse(result.out);
+  ASSERT_TRUE(state["messages"].is_array());
+  ASSERT_FALSE(state["messages"].empty());
+  std::string printed;
+  for (const auto& message : state["messages"]) {
+    std::string text = message["text"];
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+      text.replace(at, 1, "\\n");
+    printed += message["caption"].get<std::string>() + ": " + text + "\n";
+  }
+  EXPECT_EQ(result.err, printed);
+  EXPECT_EQ(state["sound"], nlohmann::json::parse(R"({"plays": 0, "rewinds": 0})"));
+}
+
+}  // namespace
+}  // namespace panel

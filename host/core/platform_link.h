@@ -1,0 +1,40 @@
+// The panel's hold on the platform layer the modules share with the host: their message boxes
+// reach the panel, and the click sound's play counts are read from the mixer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace panel {
+
+struct ShownMessage {
+  std::string caption;
+  std::string text;
+};
+
+// Shows a module's message to the user and returns the button chosen (1 for OK).
+using MessagePresenter = std::function<int(const ShownMessage&)>;
+
+// One stderr line "CAPTION: TEXT", newlines in the text written as \n; returns OK.
+int PresentOnStderr(const ShownMessage& message);
+
+struct SoundCounts {
+  uint64_t plays = 0;
+  uint64_t rewinds = 0;
+};
+
+// While it lives, every message box a module shows goes to `record` (which also presents it);
+// sound counts start from zero. Without the platform layer (a Windows host) it does nothing.
+class PlatformLink {
+ public:
+  explicit PlatformLink(std::function<int(const ShownMessage&)> record);
+  ~PlatformLink();
+  PlatformLink(const PlatformLink&) = delete;
+  PlatformLink& operator=(const PlatformLink&) = delete;
+
+  static bool Available();
+  SoundCounts Sound() const;
+};
+
+}  // namespace panel

@@ -103,7 +103,7 @@ void ParseFaults(FaultTable& table, std::string_view faults) {
     std::string_view rest = Trim(entry.substr(equals + 1));
     int skip = 0;
     if (size_t at = rest.find('@'); at != std::string_view::npos) {
-      if (!ParseNumber(Trim(rest.substr(at + 1)), skip)) {
+      if (!ParseNumber(Trim(rest.substr(at + 1)), skip) || skip < 0) {
         throw std::invalid_argument("fault '" + std::string(entry) + "': bad count after '@'");
       }
       rest = Trim(rest.substr(0, at));

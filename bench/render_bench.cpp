@@ -2,7 +2,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -82,6 +84,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 void RegisterFrameBenchmarks(const std::string& prefix, const GaugeScene& scene) {
+  // Both sides must draw the same picture for the times to compare.
+  Framebuffer ours(kFrame.width, kFrame.height);
+  Renderer({.path = RenderPath::Fast}).Draw(scene, ours);
+  Framebuffer theirs(kFrame.width, kFrame.height);
+  PixmanCompositor pixman;
+  pixman.Prepare(scene);
+  pixman.Draw(scene, theirs);
+  size_t differing = 0;
+  int worst = 0;
+  for (size_t i = 0; i < ours.pixels.size(); ++i) {
+    int difference = 0;
+    for (const int shift : {0, 8, 16})
+      difference =
+          std::max(difference, std::abs(static_cast<int>((ours.pixels[i] >> shift) & 0xFF) -
+                                        static_cast<int>((theirs.pixels[i] >> shift) & 0xFF)));
+    differing += difference > 2;
+    worst = std::max(worst, difference);
+  }
+  std::printf(
+      "%s: pixman's frame differs from ours by more than 2 in %zu of %zu pixels (at most %d)\n",
+      prefix.c_str(), differing, ours.pixels.size(), worst);
   benchmark::RegisterBenchmark((prefix + "/Ours").c_str(), DrawOurs, &scene, RenderPath::Fast)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark((prefix + "/OursGeneric").c_str(), DrawOurs, &scene,

@@ -110,10 +110,19 @@ TEST(RenderPaths, FramesAreSizedOrRefused) {
   }
 }
 
-TEST(RenderPaths, MissingBitmapsAndRecordsDrawNothing) {
+TEST(RenderPaths, MissingOrMalformedBitmapsAndRecordsDrawNothing) {
   SceneBuilder builder;
   builder.AddImage(0x4242, {0, 0});
   builder.AddSprite(0x2000, {0, 0}, {10, 10}, 1, 1, 1, 1.0f);  // neither texture nor mask
+  Bitmap truncated = BitmapPainter(8, 8, kRed).Done();
+  truncated.indices.resize(20);  // fewer pixels than its size says
+  builder.AddBitmap(0x10, truncated);
+  builder.AddImage(0x10, {0, 0});
+  builder.AddBitmap(0x11, Bitmap{});  // no pixels at all
+  builder.AddNeedle(0x11, {10, 10}, {0, 0});
+  builder.AddBitmap(0x3000, BitmapPainter(4, 4, kRed).Done());
+  builder.AddBitmap(0x3003, truncated);  // a sprite whose mask is malformed
+  builder.AddSprite(0x3000, {0, 0}, {10, 10}, 1, 1, 1, 1.0f);
   builder.Scene().elements.push_back({nullptr, {}});
   for (const RenderPath path : {RenderPath::Fast, RenderPath::Generic}) {
     const Framebuffer frame = Render(builder, path, {20, 20}, 0xFF123456u);

@@ -76,25 +76,20 @@ constexpr std::array<ElementHeader*, ChildCount(parent) + 1> ChildList() {
   return list;
 }
 
-auto BackgroundImageChildren = ChildList<1>();
-auto AttitudeSphereChildren = ChildList<2>();
-auto BankPointerChildren = ChildList<3>();
-auto SpeedDeviationPointerChildren = ChildList<4>();
-auto LocalizerScaleChildren = ChildList<5>();
-auto GlideSlopePointerChildren = ChildList<6>();
-auto GlideSlopeScaleChildren = ChildList<7>();
-auto FdRollBarChildren = ChildList<8>();
-auto FdPitchBarChildren = ChildList<9>();
-auto RadioAltitudeTextChildren = ChildList<10>();
-auto RisingRunwayChildren = ChildList<11>();
-auto LowerBezelImageChildren = ChildList<12>();
+template <int parent>
+auto ChildListOf = ChildList<parent>();
+
+// The child list of element `number` as its record refers to it, null for an element without
+// children. Every element names its own number here, so no list can be left out.
+template <int number>
+constexpr ElementHeader** ChildrenOf() {
+  if constexpr (ChildCount(number) == 0)
+    return nullptr;
+  else
+    return ChildListOf<number>.data();
+}
 
 static_assert(ChildCount(9) == 8 && ChildCount(12) == 8);
-static_assert(ChildCount(1) + ChildCount(2) + ChildCount(3) + ChildCount(4) + ChildCount(5) +
-                      ChildCount(6) + ChildCount(7) + ChildCount(8) + ChildCount(9) +
-                      ChildCount(10) + ChildCount(11) + ChildCount(12) ==
-                  std::size(Tree) - 1,
-              "only elements 1 to 12 have child lists");
 
 // ---- Record makers: one call per element below ----
 
@@ -147,10 +142,9 @@ struct TextStyle {
   int32_t maxChars;
 };
 
-constexpr TextElement TextAt(GaugePoint position, TextStyle style, uint32_t firstSource = 0,
-                             ValueCallback callback = nullptr,
-                             ValueFunction valueFunction = nullptr,
-                             ElementHeader** children = nullptr) {
+constexpr TextElement TextAt(ElementHeader** children, GaugePoint position, TextStyle style,
+                             uint32_t firstSource = 0, ValueCallback callback = nullptr,
+                             ValueFunction valueFunction = nullptr) {
   return {.header = Header(Text, NoImage, position, Bright, children),
           .sources = {Source(firstSource), NoSource, NoSource},
           .host = {},
@@ -183,12 +177,12 @@ constexpr uint32_t TEB = Transparent | Erase | Bright;
 // ---- The elements, in tree order ----
 
 StaticImageElement BackgroundImage = {
-    .header = Header(StaticImage, 0x1000, {0, 0}, T, BackgroundImageChildren.data()),
+    .header = Header(StaticImage, 0x1000, {0, 0}, T, ChildrenOf<1>()),
     .image = nullptr,
     .host = {}};
 
 SpriteElement AttitudeSphere = {
-    .header = Header(Sprite, 0x2000, {0, 0}, TB, AttitudeSphereChildren.data(), {216, 188}),
+    .header = Header(Sprite, 0x2000, {0, 0}, TB, ChildrenOf<2>(), {216, 188}),
     .x = {NoSource, nullptr, 0.0},
     .y = {Source(78), LimitSpherePitch, 2.0},
     .rotation = {Source(80), nullptr, -1.0},
@@ -198,77 +192,77 @@ SpriteElement AttitudeSphere = {
     .host = {}};
 
 NeedleElement BankPointer = {
-    .header = Header(Needle, 0x1010, {216, 188}, TEB, BankPointerChildren.data(), {-100, 9}),
+    .header = Header(Needle, 0x1010, {216, 188}, TEB, ChildrenOf<3>(), {-100, 9}),
     .source = Source(80),
     .callback = BankPointerAngle,
     .words = {0, 0, 0, 1, 1},
     .host = {}};
 
-SliderElement SpeedDeviationPointer =
-    SliderAt(0x1700, {50, 175}, TEB, SpeedDeviationPointerChildren.data(), {116, nullptr, 0.0},
-             {61, SpeedDeviationValue, 6.0});
+SliderElement SpeedDeviationPointer = SliderAt(0x1700, {50, 175}, TEB, ChildrenOf<4>(),
+                                               {116, nullptr, 0.0}, {61, SpeedDeviationValue, 6.0});
 
 IconElement LocalizerScale =
-    IconAt(0x3500, {104, 295}, TB, LocalizerScaleChildren.data(), GetLocalizerScaleState, 2);
+    IconAt(0x3500, {104, 295}, TB, ChildrenOf<5>(), GetLocalizerScaleState, 2);
 
 SliderElement GlideSlopePointer =
-    SliderAt(0x1600, {353, 168}, TEB, GlideSlopePointerChildren.data(), Still, {41, nullptr, 0.8});
+    SliderAt(0x1600, {353, 168}, TEB, ChildrenOf<6>(), Still, {41, nullptr, 0.8});
 
 // The state count says 3, yet only states 0 and 1 are ever chosen.
 IconElement GlideSlopeScale =
-    IconAt(0x3800, {343, 85}, TEB, GlideSlopeScaleChildren.data(), GetGlideSlopeScaleState, 3);
+    IconAt(0x3800, {343, 85}, TEB, ChildrenOf<7>(), GetGlideSlopeScaleState, 3);
 
 SliderElement FdRollBar =
-    SliderAt(0x5000, {212, 118}, TEB, FdRollBarChildren.data(), {81, RollCommand, 2.0}, Still);
+    SliderAt(0x5000, {212, 118}, TEB, ChildrenOf<8>(), {81, RollCommand, 2.0}, Still);
 
 SliderElement FdPitchBar =
-    SliderAt(0x4000, {114, 184}, TEB, FdPitchBarChildren.data(), Still, {74, PitchCommand, -4.0});
+    SliderAt(0x4000, {114, 184}, TEB, ChildrenOf<9>(), Still, {74, PitchCommand, -4.0});
 
-TextElement RadioAltitudeText = TextAt({314, 38}, {{64, 25}, Cyan, 4}, 1, UpdateRadioAltitude,
-                                       IdentityValue, RadioAltitudeTextChildren.data());
+TextElement RadioAltitudeText =
+    TextAt(ChildrenOf<10>(), {314, 38}, {{64, 25}, Cyan, 4}, 1, UpdateRadioAltitude, IdentityValue);
 
-SliderElement RisingRunway = SliderAt(0x6100, {184, 198}, TEB, RisingRunwayChildren.data(),
+SliderElement RisingRunway = SliderAt(0x6100, {184, 198}, TEB, ChildrenOf<11>(),
                                       {40, LimitRunwayDeviation, 2.1}, {0, RunwayHeight, 0.45});
 
 StaticImageElement LowerBezelImage = {
-    .header = Header(StaticImage, 0x7000, {0, 312}, T, LowerBezelImageChildren.data()),
+    .header = Header(StaticImage, 0x7000, {0, 312}, T, ChildrenOf<12>()),
     .image = nullptr,
     .host = {}};
 
 IconElement DecisionHeightAlert =
-    IconAt(0x6900, {240, 130}, TEB, nullptr, GetDecisionHeightAlertState, 2);
+    IconAt(0x6900, {240, 130}, TEB, ChildrenOf<13>(), GetDecisionHeightAlertState, 2);
 
 TextElement DecisionHeightText =
-    TextAt({275, 329}, {{51, 26}, Cyan, 3}, 1, UpdateDecisionHeightText);
+    TextAt(ChildrenOf<14>(), {275, 329}, {{51, 26}, Cyan, 3}, 1, UpdateDecisionHeightText);
 
-TextElement DecisionHeightLabel = TextAt({292, 312}, {{24, 18}, White, 2});
+TextElement DecisionHeightLabel = TextAt(ChildrenOf<15>(), {292, 312}, {{24, 18}, White, 2});
 
-TextElement FdModeText = TextAt({48, 62}, {{33, 18}, Magenta, 3});
+TextElement FdModeText = TextAt(ChildrenOf<16>(), {48, 62}, {{33, 18}, Magenta, 3});
 
-SliderElement SlipBall = SliderAt(0x6200, {208, 373}, TE, nullptr, {69, nullptr, 0.3}, Still);
+SliderElement SlipBall =
+    SliderAt(0x6200, {208, 373}, TE, ChildrenOf<17>(), {69, nullptr, 0.3}, Still);
 
-TextElement MarkerText =
-    TextAt({105, 315}, {{24, 32}, Orange, 1}, 354, UpdateMarkerLetter, IdentityValue);
+TextElement MarkerText = TextAt(ChildrenOf<18>(), {105, 315}, {{24, 32}, Orange, 1}, 354,
+                                UpdateMarkerLetter, IdentityValue);
 
 SliderElement TurnPointer =
-    SliderAt(0x6700, {207, 330}, TE, nullptr, {70, LimitTurnValue, 0.3}, Still);
+    SliderAt(0x6700, {207, 330}, TE, ChildrenOf<19>(), {70, LimitTurnValue, 0.3}, Still);
 
-TextElement SpeedAltitudeReadout = TextAt({180, 16}, {{64, 24}, Magenta, 5});
+TextElement SpeedAltitudeReadout = TextAt(ChildrenOf<20>(), {180, 16}, {{64, 24}, Magenta, 5});
 
-TextElement RadioAltitudeLabel =
-    TextAt({292, 38}, {{25, 20}, White, 2}, 0, RadioAltitudeLabelValue, IdentityValue);
+TextElement RadioAltitudeLabel = TextAt(ChildrenOf<21>(), {292, 38}, {{25, 20}, White, 2}, 0,
+                                        RadioAltitudeLabelValue, IdentityValue);
 
-TextElement FmaLateralSelected = TextAt({77, 16}, {{44, 20}, White, 4});
+TextElement FmaLateralSelected = TextAt(ChildrenOf<22>(), {77, 16}, {{44, 20}, White, 4});
 
-TextElement FmaLateralActive = TextAt({135, 16}, {{44, 20}, Green, 4});
+TextElement FmaLateralActive = TextAt(ChildrenOf<23>(), {135, 16}, {{44, 20}, Green, 4});
 
-TextElement FmaVerticalSelected = TextAt({245, 16}, {{44, 20}, White, 3});
+TextElement FmaVerticalSelected = TextAt(ChildrenOf<24>(), {245, 16}, {{44, 20}, White, 3});
 
-TextElement FmaVerticalActive = TextAt({292, 16}, {{44, 20}, Green, 4});
+TextElement FmaVerticalActive = TextAt(ChildrenOf<25>(), {292, 16}, {{44, 20}, Green, 4});
 
-TextElement FmaLateralArmed = TextAt({77, 37}, {{44, 20}, White, 4});
+TextElement FmaLateralArmed = TextAt(ChildrenOf<26>(), {77, 37}, {{44, 20}, White, 4});
 
-TextElement FmaVerticalArmed = TextAt({245, 38}, {{30, 20}, White, 2});
+TextElement FmaVerticalArmed = TextAt(ChildrenOf<27>(), {245, 38}, {{30, 20}, White, 2});
 
 namespace {
 

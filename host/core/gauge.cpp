@@ -175,47 +175,42 @@ std::vector<MouseArea*> Gauge::AreaList() const {
   return list;
 }
 
-MouseArea* Gauge::HitArea(GaugePoint point, uint32_t event) const {
-  if (!areasRegistered_) return nullptr;
-  const GaugeSize size = Size();
-  bool insideGroup = true;  // children outside any group are tested on their own box
-  for (MouseArea* area : AreaList()) {
+namespace {
+
+// Walks the list in order and hands each child area to `visit` with whether the point lies in its
+// group (a Parent box of all zeros is the whole gauge); stops at the first child `visit` takes.
+// Children outside any group are tested on their own box.
+template <typename Visit>
+MouseArea* WalkChildren(const std::vector<MouseArea*>& list, GaugeSize size, GaugePoint point,
+                        Visit visit) {
+  bool insideGroup = true;
+  for (MouseArea* area : list) {
     if (area->type == Parent) {
-      const bool wholeGauge =
-          area->box.x == 0 && area->box.y == 0 && area->box.width == 0 && area->box.height == 0;
-      insideGroup =
-          Contains(wholeGauge ? GaugeBox{0, 0, size.width, size.height} : area->box, point);
+      const GaugeBox& box = area->box;
+      const bool wholeGauge = box.x == 0 && box.y == 0 && box.width == 0 && box.height == 0;
+      insideGroup = Contains(wholeGauge ? GaugeBox{0, 0, size.width, size.height} : box, point);
     } else if (area->type == EndParent) {
       insideGroup = true;
-    } else if (area->type == Child && insideGroup && Contains(area->box, point) &&
-               (area->eventMask & event) != 0) {
+    } else if (area->type == Child && insideGroup && Contains(area->box, point) && visit(*area)) {
       return area;
     }
   }
   return nullptr;
 }
 
+}  // namespace
+
+MouseArea* Gauge::HitArea(GaugePoint point, uint32_t event) const {
+  if (!areasRegistered_) return nullptr;
+  return WalkChildren(AreaList(), Size(), point,
+                      [event](const MouseArea& area) { return (area.eventMask & event) != 0; });
+}
+
 int32_t Gauge::CursorAt(GaugePoint point) const {
   if (!areasRegistered_) return CursorNone;
-  const GaugeSize size = Size();
-  bool insideGroup = true;
-  int32_t groupCursor = CursorNone;
-  for (MouseArea* area : AreaList()) {
-    if (area->type == Parent) {
-      const bool wholeGauge =
-          area->box.x == 0 && area->box.y == 0 && area->box.width == 0 && area->box.height == 0;
-      insideGroup =
-          Contains(wholeGauge ? GaugeBox{0, 0, size.width, size.height} : area->box, point);
-      groupCursor = area->cursor;
-    } else if (area->type == EndParent) {
-      if (insideGroup && groupCursor != CursorNone) return groupCursor;
-      insideGroup = true;
-      groupCursor = CursorNone;
-    } else if (area->type == Child && insideGroup && Contains(area->box, point)) {
-      return area->cursor;
-    }
-  }
-  return CursorNone;
+  const MouseArea* area =
+      WalkChildren(AreaList(), Size(), point, [](const MouseArea&) { return true; });
+  return area ? area->cursor : CursorNone;
 }
 
 }  // namespace panel

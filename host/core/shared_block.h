@@ -2,6 +2,7 @@
 // so the backend (a named shared-memory block, or a test double) can be chosen by the front end.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,16 @@ class SharedBlock {
   // Offsets are multiples of 4 below kSharedBlockSize; callers check them.
   virtual uint32_t ReadWord(size_t byteOffset) const = 0;
   virtual void WriteWord(size_t byteOffset, uint32_t value) = 0;
+};
+
+// A block of the host's own memory: for a panel without sibling instruments, and for tests.
+class MemoryBlock : public SharedBlock {
+ public:
+  uint32_t ReadWord(size_t byteOffset) const override { return words_.at(byteOffset / 4); }
+  void WriteWord(size_t byteOffset, uint32_t value) override { words_.at(byteOffset / 4) = value; }
+
+ private:
+  std::array<uint32_t, kSharedBlockSize / 4> words_{};
 };
 
 struct BlockWord {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/core/error.h"
+#include "host/core/state_json.h"
 #include "test_support.h"
 
 namespace panel {
@@ -206,6 +207,43 @@ TEST(ScriptState, MessagesTheModulesShowAreListedOldestFirstAndPrinted) {
   }
   EXPECT_EQ(result.err, printed);
   EXPECT_EQ(state["sound"], nlohmann::json::parse(R"({"plays": 0, "rewinds": 0})"));
+}
+
+}  // namespace
+}  // namespace panel
+
+namespace panel {
+namespace {
+
+TEST(ScriptBlock, WordsAreWrittenAndExpectedByNameOrOffsetAndShownInTheState) {
+  Panel panel(test::TestOptions());
+  panel.AttachBlock(std::make_unique<MemoryBlock>());
+  const Script script = Script::Parse(R"(load QM_tharsis.throttles
+block fdOn 1
+block 24 0x2
+block 32 7
+expect block fdOn 1
+expect block fdHeadingSelect 2
+expect block 28 0
+expect block 32 6
+)",
+                                      "block.panel", panel);
+  std::ostringstream failures;
+  EXPECT_EQ(script.Run(panel, failures), 1);
+  EXPECT_EQ(failures.str(), "block.panel:8: expected block 32 6, got 7\n");
+  const auto state = PanelState(panel);
+  EXPECT_EQ(state["block"],
+            nlohmann::ordered_json::parse(
+                R"({"fdOn": 1, "fdHeadingSelect": 2, "altitudeReadoutSelect": 0})"));
+
+  for (const char* line : {"block 36 1", "block 22 1", "block fdOff 1", "expect block -4 0"}) {
+    try {
+      Script::Parse(line, "bad.panel", panel);
+      ADD_FAILURE() << line << " accepted";
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), StartsWith("bad.panel:1: ")) << line;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// panelhost's command line: help that answers, a module's records listed, bad modules refused.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace panel {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(Commandline, HelpNamesTheSubcommands) {
+  test::TempFolder folder;
+  const test::ProcessResult help = test::RunPanelhost({"--help"}, folder.Path());
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* subcommand : {"run", "info", "demo", "block", "view"})
+    EXPECT_THAT(help.out, HasSubstr(subcommand));
+  const test::ProcessResult runHelp = test::RunPanelhost({"run", "--help"}, folder.Path());
+  EXPECT_EQ(runHelp.exitCode, 0);
+  EXPECT_THAT(runHelp.out, HasSubstr("--json"));
+  const test::ProcessResult nothing = test::RunPanelhost({}, folder.Path());
+  EXPECT_NE(nothing.exitCode, 0);
+}
+
+TEST(Commandline, InfoListsTheRecordsInTreeAndListOrder) {
+  test::TempFolder folder;
+  const test::ProcessResult info = test::RunPanelhost({"info", test::kThrottles}, folder.Path());
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_THAT(info.out, HasSubstr("gauge \"QM_tharsis.throttles\", version 610, size 57"));
+  EXPECT_THAT(info.out, HasSubstr("gauge size 184x160"));
+  const size_t quadrant = info.out.find("#1   Quadrant");
+  const size_t lever4 = info.out.find("#5     Lever4");
+  ASSERT_NE(quadrant, std::string::npos) << info.out;
+  ASSERT_NE(lever4, std::string::npos) << info.out;
+  EXPECT_LT(quadrant, lever4);
+  EXPECT_THAT(info.out, HasSubstr("slider  image 0x100C at (141,100) flags Transparent|Erase"));
+  EXPECT_THAT(info.out, HasSubstr("5 Child     box (139,0,47,159) cursor 5 help 0xA019 events "
+                                  "LeftDrag handler Lever4Column"));
+  EXPECT_THAT(info.out, HasSubstr("0x1003 41x37"));
+}
+
+TEST(Commandline, InfoOfWhatIsNotAGaugeIsOneErrorLine) {
+  test::TempFolder folder;
+  const test::ProcessResult info =
+      test::RunPanelhost({"info", test::kNotAGauge.string()}, folder.Path());
+  EXPECT_EQ(info.exitCode, 2);
+  EXPECT_EQ(info.err,
+            test::kNotAGauge.string() + ": not a gauge module: it exports no Linkage record\n");
+  EXPECT_EQ(info.out, "");
+}
+
+}  // namespace
+}  // namespace panel

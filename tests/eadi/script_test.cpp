@@ -10,7 +10,6 @@
 #include "host/core/error.h"
 #include "host/core/panel.h"
 #include "host/core/state_json.h"
-#include "platform/posix/host_hooks.h"
 #include "tests/eadi/eadi_fixture.h"
 
 namespace eadi_test {
@@ -42,17 +41,13 @@ class ScriptTest : public EadiTest {
     EadiTest::TearDown();
   }
 
-  // A new host with the block attached and the messages routed into its state.
+  // A new host with the block attached; the host keeps the module's messages in its state.
   void FreshHost() {
     host_.reset();
     panel::PanelOptions options;
     options.gaugePath = {std::filesystem::path(EADI_MODULE_PATH).parent_path()};
     host_ = std::make_unique<panel::Panel>(options);
     host_->AttachBlock(std::make_unique<MappedBlock>());
-    panel::platform::SetMessagePresenter([this](const panel::platform::MessageBoxRequest& request) {
-      host_->AddMessage({request.caption, request.text});
-      return IDOK;
-    });
   }
 
   // Runs the script and returns what its failed expectations reported.
@@ -111,6 +106,8 @@ TEST_F(ScriptTest, JsonStateShowsTheSwitchesTextsAndDrawnValues) {
   EXPECT_EQ(elements["AttitudeSphere"]["rotation"], 30.0);
   EXPECT_EQ(elements.size(), 27u);
   EXPECT_EQ(state["block"]["fdOn"], 1);
+  EXPECT_EQ(state["sound"]["plays"].get<int>() + state["sound"]["rewinds"].get<int>(), 1)
+      << "the switch clicked once";
 }
 
 // Pixels of one colour (0xRRGGBB) within a box of the gauge's rendered frame.

@@ -40,8 +40,15 @@ bool IsSafeName(const std::string& name) {
   return true;
 }
 
+// A scope keeps separate panels of one user apart (parallel test runs, two simulators); siblings
+// of one panel share it through their environment. An unsafe scope is ignored, never spliced in.
 std::string ObjectName(const std::string& name) {
-  return "/panel-" + std::to_string(::geteuid()) + "-" + name;
+  std::string object = "/panel-" + std::to_string(::geteuid()) + "-";
+  if (const char* scope = std::getenv("PANEL_SHARED_MEMORY_SCOPE"); scope && IsSafeName(scope)) {
+    object += scope;
+    object += "-";
+  }
+  return object + name;
 }
 
 bool IsPrivateFolder(const std::string& path) {

@@ -4,10 +4,14 @@
 #include <filesystem>
 #include <string>
 
+#include "host/feed/feed.h"
+
 namespace panel::cli {
 
 // 0: ran and every expectation held; 1: an expectation failed; 2: the script or a module is bad.
-int Run(const std::filesystem::path& script, bool printJson, bool traceServices);
+// With a feed source, its records set the host variables before every pass.
+int Run(const std::filesystem::path& script, bool printJson, bool traceServices,
+        const feed::FeedSettings& feed);
 int Info(const std::string& module);
 int Demo(const std::filesystem::path& outputFolder);
 

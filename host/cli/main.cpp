@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "host/cli/commands.h"
+#include "host/feed/feed_cli.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
@@ -17,6 +18,13 @@ int main(int argc, char** argv) {
   run->add_option("SCRIPT", script, "the panel script")->required();
   run->add_flag("--json", json, "print the panel state as JSON after the last line");
   run->add_flag("--trace", trace, "print every host service call to stderr after the run");
+  panel::feed::FeedSettings feed;
+  panel::feed::AddFeedOptions(*run, feed);
+
+  panel::feed::RecordSettings recordSettings;
+  CLI::App* record = app.add_subcommand(
+      "record", "keep FlightGear's stream in a file with arrival times, to replay with --feed file:");
+  panel::feed::AddRecordOptions(*record, recordSettings);
 
   std::string module;
   CLI::App* info =
@@ -34,7 +42,8 @@ int main(int argc, char** argv) {
 
   CLI11_PARSE(app, argc, argv);
 
-  if (*run) return panel::cli::Run(script, json, trace);
+  if (*run) return panel::cli::Run(script, json, trace, feed);
+  if (*record) return panel::feed::Record(recordSettings, std::cerr, std::cerr);
   if (*info) return panel::cli::Info(module);
   if (*demo) return panel::cli::Demo(out);
   for (CLI::App* pending : {block, view})

@@ -8,11 +8,17 @@
 
 namespace panel::cli {
 
-int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServices) {
+int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServices,
+        const feed::FeedSettings& feedSettings) {
   try {
     PanelOptions options;
     options.recordServiceCalls = traceServices;
     Panel panel(options);
+    std::unique_ptr<feed::Feed> feed;
+    if (!feedSettings.source.empty()) {
+      feed = std::make_unique<feed::Feed>(feedSettings);
+      feed->Attach(panel, feed->RealTime());
+    }
     const Script script = Script::Load(scriptFile, panel);
     int failed = 0;
     try {
@@ -23,7 +29,11 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
     }
     if (traceServices)
       for (const ServiceCall& call : panel.ServiceCalls()) std::cerr << call.Describe() << "\n";
-    if (printJson) std::cout << PanelState(panel).dump(2) << "\n";
+    if (printJson) {
+      nlohmann::ordered_json state = PanelState(panel);
+      if (feed) state["feed"] = feed::StatusJson(feed->Status());
+      std::cout << state.dump(2) << "\n";
+    }
     return failed == 0 ? 0 : 1;
   } catch (const Error& error) {
     std::cerr << error.what() << "\n";

@@ -1,0 +1,76 @@
+// Reading XML into the element tree with expat.
+#include "host/feed/xml_tree.h"
+
+#include <expat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/core/error.h"
+
+namespace panel::feed {
+
+const XmlElement* XmlElement::Child(std::string_view childName) const {
+  for (const auto& child : children)
+    if (child->name == childName) return child.get();
+  return nullptr;
+}
+
+namespace {
+
+struct Builder {
+  XML_Parser parser;
+  std::unique_ptr<XmlElement> root;
+  std::vector<XmlElement*> open;
+};
+
+void OnStart(void* data, const XML_Char* name, const XML_Char**) {
+  auto& builder = *static_cast<Builder*>(data);
+  auto element = std::make_unique<XmlElement>();
+  element->name = name;
+  element->line = static_cast<int>(XML_GetCurrentLineNumber(builder.parser));
+  XmlElement* raw = element.get();
+  if (builder.open.empty())
+    builder.root = std::move(element);
+  else
+    builder.open.back()->children.push_back(std::move(element));
+  builder.open.push_back(raw);
+}
+
+void OnEnd(void* data, const XML_Char*) { static_cast<Builder*>(data)->open.pop_back(); }
+
+void OnText(void* data, const XML_Char* text, int length) {
+  auto& builder = *static_cast<Builder*>(data);
+  if (!builder.open.empty()) builder.open.back()->text.append(text, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+std::unique_ptr<XmlElement> ParseXml(std::string_view text, const std::string& fileName) {
+  if (text.size() > (1u << 24)) throw Error(fileName + ": too large for a protocol file");
+  Builder builder{XML_ParserCreate(nullptr), nullptr, {}};
+  if (!builder.parser) throw Error(fileName + ": out of memory for the XML parser");
+  XML_SetUserData(builder.parser, &builder);
+  XML_SetElementHandler(builder.parser, OnStart, OnEnd);
+  XML_SetCharacterDataHandler(builder.parser, OnText);
+  const bool parsed = XML_Parse(builder.parser, text.data(), static_cast<int>(text.size()),
+                                XML_TRUE) == XML_STATUS_OK;
+  std::string problem;
+  if (!parsed)
+    problem = fileName + ":" + std::to_string(XML_GetCurrentLineNumber(builder.parser)) + ": " +
+              XML_ErrorString(XML_GetErrorCode(builder.parser));
+  XML_ParserFree(builder.parser);
+  if (!parsed) throw Error(problem);
+  if (!builder.root) throw Error(fileName + ": no XML element");
+  return std::move(builder.root);
+}
+
+std::unique_ptr<XmlElement> ReadXmlFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw Error(file.string() + ": cannot open the protocol file");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseXml(text.str(), file.string());
+}
+
+}  // namespace panel::feed

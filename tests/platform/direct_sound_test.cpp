@@ -166,7 +166,8 @@ TEST_F(DirectSoundTest, RewindWhilePlayingStartsFromTheBeginningAgain) {
 }
 
 TEST_F(DirectSoundTest, OneShotStopsByItselfAndReportsIt) {
-  IDirectSoundBuffer* buffer = Buffer(Pcm(1, 22050, 16), Samples16({5, 6, 7, 8}));
+  // 200 ms: still playing when asked right after the start, however busy the machine.
+  IDirectSoundBuffer* buffer = Buffer(Pcm(1, 22050, 16), Samples16(std::vector<int16_t>(4410, 5)));
   ASSERT_EQ(buffer->Play(0, 0, 0), DS_OK);
   DWORD status = 0;
   EXPECT_EQ(buffer->GetStatus(&status), DS_OK);

@@ -44,6 +44,25 @@ std::vector<int16_t> Tone(size_t frames, uint32_t rate) {
   return samples;
 }
 
+// The sounds in a recording: runs of frames parted by at least 100 silent frames (a click itself
+// passes through 0 now and then, never for that long).
+std::vector<std::vector<StereoFrame>> Sounds(const std::vector<StereoFrame>& frames) {
+  std::vector<std::vector<StereoFrame>> sounds;
+  size_t at = FirstSound(frames);
+  while (at < frames.size()) {
+    size_t end = at;
+    size_t silent = 0;
+    for (size_t i = at; i < frames.size() && silent < 100; ++i) {
+      bool quiet = frames[i].left == 0 && frames[i].right == 0;
+      silent = quiet ? silent + 1 : 0;
+      if (!quiet) end = i + 1;
+    }
+    sounds.emplace_back(frames.begin() + at, frames.begin() + end);
+    at = FirstSound(frames, end);
+  }
+  return sounds;
+}
+
 class ClickSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,10 +113,11 @@ TEST_F(ClickSoundTest, ClickAfterTheEndStartsAgain) {
   ASSERT_TRUE(WaitUntilStopped(sound->buffer));
   LetDeviceRun();
   ReleaseClickSound(sound);
-  // Two whole clicks, one after the other, each as long as the first.
-  std::vector<StereoFrame> frames = ReadDiskAudio(output_);
-  size_t first = FirstSound(frames);
-  ASSERT_LT(first, frames.size());
+  // Two whole clicks, one after the other, sample for sample the same.
+  std::vector<std::vector<StereoFrame>> clicks = Sounds(ReadDiskAudio(output_));
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(clicks[0].size()), 2.0 * 551, 8.0);
+  EXPECT_EQ(clicks[1], clicks[0]);
   ExpectNothingLeft();
 }
 

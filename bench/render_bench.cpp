@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 
 #include "bench/frame_benchmarks.h"
@@ -51,16 +52,24 @@ void DrawPixman(benchmark::State& state, const GaugeScene* scene) {
   }
 }
 
-// Keeps every run's time per iteration by name, for the ratios printed at the end.
+// Keeps every run's processor time per iteration by name, for the ratios printed at the end: on a
+// busy machine it varies less than the time on the clock.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-        seconds_[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      // With repetitions the median stands for the benchmark; otherwise its one run does.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!median && run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.run_name.str();
+      if (median || !medians_.contains(name))
+        seconds_[name] = run.GetAdjustedCPUTime() * Seconds(run.time_unit);
+      if (median) medians_.insert(name);
+    }
   }
 
   void PrintRatios() const {
@@ -72,13 +81,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string prefix = name.substr(0, name.size() - suffix.size());
       const auto pixman = seconds_.find(prefix + "/Pixman");
       if (pixman == seconds_.end()) continue;
-      std::printf("%s: ours %.1f us, pixman %.1f us, pixman / ours = %.2fx\n", prefix.c_str(),
-                  seconds * 1e6, pixman->second * 1e6, pixman->second / seconds);
+      std::printf("%s, processor time: ours %.1f us, pixman %.1f us, pixman / ours = %.2fx\n",
+                  prefix.c_str(), seconds * 1e6, pixman->second * 1e6, pixman->second / seconds);
     }
   }
 
  private:
+  static double Seconds(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond:
+        return 1e-9;
+      case benchmark::kMicrosecond:
+        return 1e-6;
+      case benchmark::kMillisecond:
+        return 1e-3;
+      default:
+        return 1.0;
+    }
+  }
+
   std::map<std::string, double> seconds_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace

@@ -82,17 +82,33 @@ void CopyRuns(const Run* first, const Run* last, const uint32_t* sourceRow, int6
   }
 }
 
-// One run of window pixels filled from the texture, bilinear between texel centres.
-void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* __restrict out,
-                      int64_t count) {
-  const uint32_t* __restrict pixels = texture.pixels.data();
-  const size_t stride = static_cast<size_t>(texture.stride);
-  const int64_t maxX = static_cast<int64_t>(texture.width - 1) << kFractionBits;
-  const int64_t maxY = static_cast<int64_t>(texture.height - 1) << kFractionBits;
+int64_t FloorDivide(int64_t a, int64_t b) {  // b > 0
+  return a / b - (a % b != 0 && a < 0 ? 1 : 0);
+}
+
+// The steps i of a walk c + i * d that stay within [0, limit], as [first, last]; empty when
+// first > last.
+struct StepRange {
+  int64_t first;
+  int64_t last;
+};
+
+StepRange InsideSteps(int64_t c, int64_t d, int64_t limit, int64_t count) {
+  if (d == 0) return c >= 0 && c <= limit ? StepRange{0, count - 1} : StepRange{0, -1};
+  if (d > 0) return {-FloorDivide(c, d), FloorDivide(limit - c, d)};  // first: ceil(-c / d)
+  return {-FloorDivide(limit - c, -d), FloorDivide(c, -d)};
+}
+
+// Pixels of a run from the texture, bilinear between texel centres. Held to the texture's edge
+// where the walk leaves it, so sky and ground run on to the window's rim.
+template <bool kHeld>
+inline __attribute__((always_inline)) void SampleTexture(const uint32_t* __restrict pixels,
+                                                         size_t stride, int64_t maxX, int64_t maxY,
+                                                         FixedWalk walk, uint32_t* __restrict out,
+                                                         int64_t count) {
   for (int64_t i = 0; i < count; ++i, walk.x += walk.dx, walk.y += walk.dy) {
-    // Beyond the texture its edge continues, so sky and ground run on to the window's rim.
-    const int64_t sx = std::clamp<int64_t>(walk.x, 0, maxX);
-    const int64_t sy = std::clamp<int64_t>(walk.y, 0, maxY);
+    const int64_t sx = kHeld ? std::clamp<int64_t>(walk.x, 0, maxX) : walk.x;
+    const int64_t sy = kHeld ? std::clamp<int64_t>(walk.y, 0, maxY) : walk.y;
     const uint32_t* texel =
         pixels + static_cast<size_t>(sy >> kFractionBits) * stride + (sx >> kFractionBits);
     const uint32_t topLeft = texel[0];
@@ -105,6 +121,25 @@ void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* __re
                                 static_cast<uint32_t>(sx >> 8) & 0xFF,
                                 static_cast<uint32_t>(sy >> 8) & 0xFF);
   }
+}
+
+// One run of window pixels: the steps inside the texture without holding, the rest held.
+void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* out, int64_t count) {
+  const uint32_t* pixels = texture.pixels.data();
+  const size_t stride = static_cast<size_t>(texture.stride);
+  const int64_t maxX = static_cast<int64_t>(texture.width - 1) << kFractionBits;
+  const int64_t maxY = static_cast<int64_t>(texture.height - 1) << kFractionBits;
+  const StepRange alongX = InsideSteps(walk.x, walk.dx, maxX, count);
+  const StepRange alongY = InsideSteps(walk.y, walk.dy, maxY, count);
+  const int64_t first = std::clamp<int64_t>(std::max(alongX.first, alongY.first), 0, count);
+  const int64_t last =
+      std::clamp<int64_t>(std::min(alongX.last, alongY.last), first - 1, count - 1);
+  const auto at = [&](int64_t step) {
+    return FixedWalk{walk.x + step * walk.dx, walk.y + step * walk.dy, walk.dx, walk.dy};
+  };
+  SampleTexture<true>(pixels, stride, maxX, maxY, walk, out, first);
+  SampleTexture<false>(pixels, stride, maxX, maxY, at(first), out + first, last + 1 - first);
+  SampleTexture<true>(pixels, stride, maxX, maxY, at(last + 1), out + last + 1, count - last - 1);
 }
 
 }  // namespace

@@ -163,6 +163,33 @@ TEST_P(SphereTest, ValuesThatAreNoNumbersDrawTheSphereAtRest) {
   }
 }
 
+TEST(SphereAcrossPaths, FastAndGenericAgreeWhereTheTextureEndsInsideTheWindow) {
+  // Runs that enter, cross or leave the texture's edge at all angles: the fast path splits them
+  // into held and free parts, the plain path holds every sample.
+  const Motion motions[] = {
+      {.x = 20, .y = -15, .rotation = 33},
+      {.x = -25, .rotation = 90},
+      {.y = 30, .rotation = -135},
+      {.x = 18, .y = 18, .rotation = 45},
+      {.y = -40, .rotation = 0.5},
+      {.x = 5, .rotation = 180, .textureScale = 1.7f},
+      {.rotation = 270, .textureScale = -1.0f},
+      {.x = 1e9, .y = -1e9, .rotation = 10},
+  };
+  for (const Motion& motion : motions) {
+    SceneBuilder builder;
+    builder.AddBitmap(0x2000, Texture());
+    builder.AddBitmap(0x2003, Mask());
+    builder.AddSprite(0x2000, {0, 0}, kCentre, motion.xScale, motion.yScale, motion.rotationScale,
+                      motion.textureScale);
+    builder.LastValues() = {.x = motion.x, .y = motion.y, .rotation = motion.rotation};
+    EXPECT_LE(MaxChannelDifference(Render(builder, RenderPath::Fast, kFrame, kUnder),
+                                   Render(builder, RenderPath::Generic, kFrame, kUnder)),
+              2)
+        << motion.x << " " << motion.y << " " << motion.rotation << " " << motion.textureScale;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, SphereTest,
                          ::testing::Values(RenderPath::Generic, RenderPath::Fast),
                          [](const auto& info) { return PathName(info.param); });

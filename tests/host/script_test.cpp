@@ -248,3 +248,32 @@ expect block 32 6
 
 }  // namespace
 }  // namespace panel
+
+namespace panel {
+namespace {
+
+TEST(ShippedScripts, TheThrottleScriptRunsClean) {
+  test::TempFolder folder;
+  const std::filesystem::path script =
+      std::filesystem::path(PANEL_TEST_SHARE_DIR) / "throttles" / "levers.panel";
+  const test::ProcessResult result = test::RunPanelhost({"run", script.string()}, folder.Path());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() / "throttles.png"));
+}
+
+TEST(ScriptNames, AHashBeforeADigitIsATreeNumberElseAComment) {
+  Panel panel(test::TestOptions());
+  const Script script = Script::Parse(
+      "# a comment\nload QM_tharsis.throttles   # the quadrant\n"
+      "expect QM_tharsis.throttles #2 shown # lever 1\nexpect QM_tharsis.throttles #2 y 0 #no 3\n",
+      "hash.panel", panel);
+  ASSERT_EQ(script.Lines().size(), 3u) << "the comment line is dropped";
+  std::ostringstream failures;
+  EXPECT_EQ(script.Run(panel, failures), 0) << failures.str();
+  // "#3" is a tree number wherever it stands, so as a trailing remark it is an argument too many.
+  EXPECT_THROW(Script::Parse("expect var 128 0 0.5 #3\n", "hash.panel", panel), Error);
+}
+
+}  // namespace
+}  // namespace panel

@@ -67,21 +67,29 @@ std::string GateFolder() {
   return IsPrivateFolder(folder) ? folder : "";
 }
 
-// The gate file's descriptor, opened once per process; -1 when no safe place exists.
+int OpenGate() {
+  std::string folder = GateFolder();
+  if (folder.empty()) return -1;
+  std::string path = folder + "/panel-mappings.gate";
+  int gate = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (gate < 0) return -1;
+  struct stat status;
+  if (::fstat(gate, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+    ::close(gate);
+    return -1;
+  }
+  return gate;
+}
+
+// The gate file's descriptor, opened once per process; -1 when no safe place exists. A child
+// made by fork opens its own: a lock on the parent's descriptor would be shared with the parent.
 int GateDescriptor() {
-  static int descriptor = [] {
-    std::string folder = GateFolder();
-    if (folder.empty()) return -1;
-    std::string path = folder + "/panel-mappings.gate";
-    int gate = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (gate < 0) return -1;
-    struct stat status;
-    if (::fstat(gate, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
-      ::close(gate);
-      return -1;
-    }
-    return gate;
-  }();
+  static int descriptor = -1;
+  static pid_t owner = 0;
+  if (owner != ::getpid()) {
+    owner = ::getpid();
+    descriptor = OpenGate();  // the parent's descriptor stays open for the parent's sake
+  }
   return descriptor;
 }
 
@@ -96,7 +104,7 @@ int Flock(int descriptor, int operation) {
 // The gate between processes, and between this process's threads, which share its descriptor.
 class Gate {
  public:
-  explicit Gate(int descriptor) : threads_(ThreadGate()), descriptor_(descriptor) {
+  Gate() : threads_(ThreadGate()), descriptor_(GateDescriptor()) {
     held_ = descriptor_ >= 0 && Flock(descriptor_, LOCK_EX) == 0;
   }
   ~Gate() {
@@ -120,14 +128,16 @@ class Gate {
 // them to go gives up this opener's reference.
 struct MappingObject {
   int descriptor = -1;
+  pid_t opener = ::getpid();
   std::string objectName;  // empty for an unnamed mapping
   uint64_t size = 0;
   bool writable = true;
 
   ~MappingObject() {
     if (descriptor < 0) return;
-    if (!objectName.empty()) {
-      Gate gate(GateDescriptor());
+    // In a child made by fork the descriptor's lock is the parent's reference: leave it be.
+    if (!objectName.empty() && opener == ::getpid()) {
+      Gate gate;
       Flock(descriptor, LOCK_UN);
       if (gate.held() && Flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
         ::shm_unlink(objectName.c_str());  // nobody else holds it: it ends with us
@@ -161,7 +171,7 @@ HANDLE Fail(DWORD error) {
 // Opens or creates the named object under the gate; sets `existed` when others already hold it.
 std::shared_ptr<MappingObject> OpenNamed(const std::string& name, uint64_t size, bool& existed,
                                          DWORD& error) {
-  Gate gate(GateDescriptor());
+  Gate gate;
   if (!gate.held()) {
     error = ERROR_ACCESS_DENIED;
     return nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -122,6 +123,33 @@ TEST(SharedBlock, StormOfOpensAndClosesNeverSplitsTheBlock) {
     EXPECT_EQ(sibling->Wait(), 0) << report;
     EXPECT_EQ(report, "storm ok");
   }
+  EXPECT_FALSE(ObjectExists(name));
+}
+
+// A child made by fork shares its parent's descriptors, and with them their locks: whatever the
+// child opens and closes, the parent's hold on the block must stay.
+TEST(SharedBlock, ForkedChildLeavesItsParentsHoldAlone) {
+  std::string name = UniqueName("forked");
+  Opened mine = OpenBlock(name);
+  mine.words[5] = 11;
+  pid_t child = ::fork();
+  if (child == 0) {
+    Opened own = OpenBlock(name);
+    bool shared = own.existed && own.words && own.words[5] == 11;
+    UnmapViewOfFile(own.words);
+    CloseHandle(own.mapping);
+    UnmapViewOfFile(mine.words);
+    CloseHandle(mine.mapping);
+    ::_exit(shared ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child saw another block";
+  HelperProcess sibling = Sibling();
+  EXPECT_EQ(sibling.Ask("open " + name), "opened 1");
+  EXPECT_EQ(sibling.Ask("read 20"), "11");
+  EXPECT_EQ(sibling.Ask("close"), "closed");
+  CloseBlock(mine);
   EXPECT_FALSE(ObjectExists(name));
 }
 

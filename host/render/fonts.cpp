@@ -51,11 +51,12 @@ SizedFont::SizedFont(std::unique_ptr<Handle> face, int32_t lineHeight)
     ascent = os2->usWinAscent;
     descent = os2->usWinDescent;
   }
+  const double unitsPerEm = ft->units_per_EM > 0 ? ft->units_per_EM : 2048.0;
   if (ascent + descent <= 0) {
-    ascent = ft->units_per_EM * 0.8;
-    descent = ft->units_per_EM * 0.2;
+    ascent = unitsPerEm * 0.8;
+    descent = unitsPerEm * 0.2;
   }
-  const double em = lineHeight * ft->units_per_EM / (ascent + descent);
+  const double em = lineHeight * unitsPerEm / (ascent + descent);
   FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(em * 64.0)), 72, 72);
   ascent_ = static_cast<int32_t>(std::lround(lineHeight * ascent / (ascent + descent)));
 }

@@ -24,7 +24,8 @@ Colour Premultiplied(uint32_t rgb, double alpha) {
 }
 
 uint8_t Channel(double value) {
-  return static_cast<uint8_t>(std::clamp(std::floor(value + 0.5), 0.0, 255.0));
+  if (!(value > 0.0)) return 0;  // also not a number
+  return static_cast<uint8_t>(std::min(std::floor(value + 0.5), 255.0));
 }
 
 uint32_t Over(const Colour& source, uint32_t destination) {

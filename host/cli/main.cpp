@@ -3,6 +3,9 @@
 #include <iostream>
 
 #include "host/cli/commands.h"
+#if PANEL_HAVE_VIEWER
+#include "host/viewer/viewer.h"
+#endif
 #include "host/feed/feed_cli.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +42,10 @@ int main(int argc, char** argv) {
 
   CLI::App* block = app.add_subcommand("block", "read and toggle the shared instrument block");
   CLI::App* view = app.add_subcommand("view", "open the panel in a window");
+#if PANEL_HAVE_VIEWER
+  panel::viewer::ViewerOptions viewOptions;
+  panel::viewer::DescribeOptions(*view, viewOptions);
+#endif
 
   CLI11_PARSE(app, argc, argv);
 
@@ -46,6 +53,9 @@ int main(int argc, char** argv) {
   if (*record) return panel::feed::Record(recordSettings, std::cerr, std::cerr);
   if (*info) return panel::cli::Info(module);
   if (*demo) return panel::cli::Demo(out);
+#if PANEL_HAVE_VIEWER
+  if (*view) return panel::viewer::Run(viewOptions);
+#endif
   for (CLI::App* pending : {block, view})
     if (*pending) {
       std::cerr << "panelhost " << pending->get_name() << ": not available yet\n";

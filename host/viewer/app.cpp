@@ -1,0 +1,262 @@
+// The viewer's loop: events in, passes at the panel rate, the panel and the inspector drawn.
+#include "host/viewer/app.h"
+
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "host/core/error.h"
+#include "host/core/picture.h"
+#include "platform/posix/host_hooks.h"
+
+#if PANEL_VIEWER_HAVE_DEMO
+#include "host/demo/demo_command.h"
+#include "host/demo/model_command.h"
+#endif
+
+namespace panel::viewer {
+
+App::App(const ViewerOptions& options, Window& window)
+    : options_(options),
+      window_(window),
+      inspector_(options.script.string()),
+      startTicks_(SDL_GetPerformanceCounter()) {
+  view_.smooth = options.smooth;
+  session_ = std::make_unique<Session>(
+      options.modules, options.passesPerSecond,
+      [this](const ShownMessage& message) { return window_.ShowMessage(message); });
+  actions_.screenshot = [this] { Screenshot(); };
+#if PANEL_VIEWER_HAVE_DEMO
+  actions_.playDemo = [this] { PlayDemo(); };
+#endif
+
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // nothing left behind in the user's folder
+  ImGui::StyleColorsDark();
+  ImGui_ImplSDL2_InitForSDLRenderer(window_.Handle());
+  ImGui_ImplSDLRenderer_Init(window_.Renderer());
+
+  FitWindow(options.scale);
+  if (!options.script.empty()) session_->PlayScript(options.script);
+  session_->SetPaused(options.paused, Now());
+  wakeEvent_ = SDL_RegisterEvents(1);
+  if (options.control) control_ = std::make_unique<ControlChannel>(wakeEvent_);
+}
+
+App::~App() {
+  control_.reset();
+  ImGui_ImplSDLRenderer_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  session_.reset();
+}
+
+double App::Now() const {
+  return static_cast<double>(SDL_GetPerformanceCounter() - startTicks_) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void App::FitWindow(int scale) {
+  UpdateLayout();
+  const int32_t width = layout_.size.width * scale + static_cast<int32_t>(kInspectorWidth);
+  const int32_t height = std::max(layout_.size.height * scale, 640);
+  window_.Resize(width, height);
+  UpdateLayout();
+}
+
+void App::UpdateLayout() {
+  std::vector<GaugeSize> sizes;
+  for (Gauge* gauge : session_->Current().Gauges()) sizes.push_back(gauge->Size());
+  layout_ = LayOut(sizes);
+  int32_t width = 0, height = 0;
+  window_.Size(width, height);
+  panelAreaWidth_ =
+      view_.inspectorShown ? std::max(0, width - static_cast<int32_t>(kInspectorWidth)) : width;
+  placement_ = Place(layout_.size, 0, 0, panelAreaWidth_, height, view_.smooth);
+}
+
+void App::Loop() {
+  while (!view_.quit) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 10)) {
+      Handle(event);
+      while (SDL_PollEvent(&event)) Handle(event);
+    }
+    if (control_) {
+      while (auto line = control_->NextLine())
+        if (auto answer = Control(*line)) ControlChannel::Answer(*answer);
+      if (control_->Closed() && !syncPending_ && !windowShotPending_) control_.reset();
+    }
+    session_->Advance(Now());
+    Render();
+  }
+}
+
+void App::Handle(const SDL_Event& event) {
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  switch (event.type) {
+    case SDL_QUIT:
+      view_.quit = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) view_.quit = true;
+      break;
+    case SDL_KEYDOWN:
+      if (!ImGui::GetIO().WantCaptureKeyboard && event.key.repeat == 0) HandleKey(event.key.keysym);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+      HandleMouse(event);
+      break;
+    default:
+      break;
+  }
+}
+
+void App::HandleKey(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_SPACE:
+      session_->SetPaused(!session_->Paused(), Now());
+      break;
+    case SDLK_PERIOD:
+      if (!session_->Paused()) session_->SetPaused(true, Now());
+      session_->Step();
+      break;
+    case SDLK_s:
+      Screenshot();
+      break;
+    case SDLK_i:
+    case SDLK_TAB:
+      view_.inspectorShown = !view_.inspectorShown;
+      break;
+    case SDLK_F1:
+    case SDLK_h:
+      view_.helpShown = !view_.helpShown;
+      break;
+    case SDLK_q:
+    case SDLK_ESCAPE:
+      view_.quit = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void App::HandleMouse(const SDL_Event& event) {
+  UpdateLayout();
+  ImGuiIO& io = ImGui::GetIO();
+  const std::optional<size_t> held = session_->HeldGauge();
+  if (event.type == SDL_MOUSEBUTTONUP) {
+    if (event.button.button == SDL_BUTTON_LEFT && held) {
+      session_->Release();
+      SDL_CaptureMouse(SDL_FALSE);
+    }
+    return;
+  }
+  const int32_t x = event.type == SDL_MOUSEMOTION ? event.motion.x : event.button.x;
+  const int32_t y = event.type == SDL_MOUSEMOTION ? event.motion.y : event.button.y;
+  if (held) {
+    if (event.type == SDL_MOUSEMOTION)
+      session_->DragTo(PointOnGauge(layout_, placement_, *held, x, y));
+    return;
+  }
+  const bool overPanel = x < panelAreaWidth_ && !io.WantCaptureMouse;
+  const std::optional<GaugeHit> hit = overPanel ? GaugeAt(layout_, placement_, x, y) : std::nullopt;
+  const bool onGauge = hit && hit->inside;
+  // Over the gauges the areas choose the cursor; elsewhere the inspector does.
+  if (onGauge) {
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    window_.ShowCursor(session_->CursorAt(hit->gauge, hit->point));
+  } else if (io.ConfigFlags & ImGuiConfigFlags_NoMouseCursorChange) {
+    io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+    window_.ShowCursor(CursorNone);
+  }
+  if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT && onGauge) {
+    session_->Press(hit->gauge, hit->point);
+    if (session_->HeldGauge()) SDL_CaptureMouse(SDL_TRUE);
+  }
+}
+
+void App::Render() {
+  UpdateLayout();
+  Panel& panel = session_->Current();
+  if (uploadedPasses_ != panel.Passes() || uploadedPanel_ != &panel) {
+    window_.Upload(panel.PanelPicture());
+    uploadedPasses_ = panel.Passes();
+    uploadedPanel_ = &panel;
+  }
+
+  ImGui_ImplSDLRenderer_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  int32_t width = 0, height = 0;
+  window_.Size(width, height);
+  if (view_.inspectorShown)
+    inspector_.Draw(*session_, view_, actions_, Now(), static_cast<float>(panelAreaWidth_),
+                    kInspectorWidth, static_cast<float>(height));
+  DrawHelp(view_.helpShown);
+  ImGui::Render();
+
+  SDL_Renderer* renderer = window_.Renderer();
+  SDL_SetRenderDrawColor(renderer, 24, 24, 28, 255);
+  SDL_RenderClear(renderer);
+  window_.DrawPanel(placement_, view_.smooth);
+  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+
+  if (windowShotPending_) {
+    try {
+      window_.SaveContents(*windowShotPending_);
+      ControlChannel::Answer("ok " + windowShotPending_->string());
+    } catch (const Error& error) {
+      ControlChannel::Answer(std::string("error: ") + error.what());
+    }
+    windowShotPending_.reset();
+  }
+  SDL_RenderPresent(renderer);
+  if (syncPending_ && (session_->Paused() || panel.Passes() > syncAfterPasses_)) {
+    syncPending_ = false;
+    ControlChannel::Answer("ok pass " + std::to_string(panel.Passes()));
+  }
+}
+
+void App::Screenshot() {
+  std::error_code ignored;
+  std::filesystem::create_directories(options_.shots, ignored);
+  for (int number = 1; number < 10000; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "panel-%04d.png", number);
+    const std::filesystem::path file = options_.shots / name;
+    if (std::filesystem::exists(file)) continue;
+    try {
+      WritePng(session_->Current().PanelPicture(), file);
+      session_->Note("screenshot " + file.string());
+      std::cerr << "screenshot " << file.string() << "\n";
+    } catch (const Error& error) {
+      session_->Note(error.what());
+    }
+    return;
+  }
+  session_->Note("screenshot: " + options_.shots.string() + " already holds 9999 of them");
+}
+
+void App::PlayDemo() {
+#if PANEL_VIEWER_HAVE_DEMO
+  try {
+    const std::filesystem::path script = demo::ShippedScript();
+    session_->Reset();
+    session_->PlayScript(script, demo::ModelScriptExtensions());
+    session_->SetPaused(false, Now());
+  } catch (const Error& error) {
+    session_->Note(error.what());
+  }
+#endif
+}
+
+}  // namespace panel::viewer

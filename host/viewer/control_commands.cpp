@@ -1,0 +1,161 @@
+// The control channel's commands: each does what the inspector's widget or the key for it does.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "host/core/error.h"
+#include "host/core/picture.h"
+#include "host/core/state_json.h"
+#include "host/core/variables.h"
+#include "host/viewer/app.h"
+
+namespace panel::viewer {
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+double NumberFrom(const std::string& text, const char* what) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno == ERANGE)
+    throw Error(std::string(what) + " must be a number, not \"" + text + "\"");
+  return value;
+}
+
+long long WholeFrom(const std::string& text, const char* what, long long lowest,
+                    long long highest) {
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 0);
+  if (text.empty() || *end != '\0' || errno == ERANGE || value < lowest || value > highest)
+    throw Error(std::string(what) + " must be a whole number from " + std::to_string(lowest) +
+                " to " + std::to_string(highest) + ", not \"" + text + "\"");
+  return value;
+}
+
+void Expect(const std::vector<std::string>& words, size_t count, const char* usage) {
+  if (words.size() != count) throw Error(std::string("usage: ") + usage);
+}
+
+std::string Show(double value) {
+  std::ostringstream text;
+  text.precision(17);
+  text << value;
+  return text.str();
+}
+
+}  // namespace
+
+std::optional<std::string> App::Control(const std::string& line) {
+  const std::vector<std::string> words = Words(line);
+  if (words.empty()) return std::nullopt;
+  const std::string& verb = words[0];
+  try {
+    Panel& panel = session_->Current();
+    if (verb == "set") {
+      Expect(words, 3, "set ID VALUE");
+      const auto id = static_cast<uint32_t>(WholeFrom(words[1], "a variable id", 0, UINT32_MAX));
+      if (!FindVariable(id) && !session_->VariablesRead().contains(id))
+        throw Error("unknown variable " + words[1]);
+      session_->SetVariable(id, NumberFrom(words[2], "a value"));
+      return "ok " + Show(panel.Variables().Value(id));
+    }
+    if (verb == "bit") {
+      Expect(words, 4, "bit ID BIT 0|1");
+      const auto id = static_cast<uint32_t>(WholeFrom(words[1], "a variable id", 0, UINT32_MAX));
+      if (panel.Variables().TypeOf(id) != VariableType::Flags)
+        throw Error("variable " + words[1] + " is not a flag word");
+      session_->SetFlagBit(id, static_cast<int>(WholeFrom(words[2], "a bit", 0, 31)),
+                           WholeFrom(words[3], "a bit value", 0, 1) == 1);
+      return "ok " + Show(panel.Variables().Value(id));
+    }
+    if (verb == "get") {
+      Expect(words, 2, "get ID");
+      const auto id = static_cast<uint32_t>(WholeFrom(words[1], "a variable id", 0, UINT32_MAX));
+      return "ok " + Show(panel.Variables().Value(id));
+    }
+    if (verb == "block") {
+      Expect(words, 3, "block WORD-OR-OFFSET VALUE");
+      std::optional<size_t> offset = BlockWordOffset(words[1]);
+      if (!offset)
+        offset = static_cast<size_t>(WholeFrom(words[1], "a block word name or byte offset", 0,
+                                               static_cast<long long>(kSharedBlockSize - 4)));
+      session_->WriteBlockWord(*offset, static_cast<uint32_t>(WholeFrom(words[2], "a block value",
+                                                                        INT32_MIN, UINT32_MAX)));
+      return "ok";
+    }
+    if (verb == "pause" || verb == "run") {
+      Expect(words, 1, verb.c_str());
+      session_->SetPaused(verb == "pause", Now());
+      return "ok";
+    }
+    if (verb == "step") {
+      Expect(words, 1, "step");
+      if (!session_->Paused()) session_->SetPaused(true, Now());
+      session_->Step();
+      return "ok pass " + std::to_string(panel.Passes());
+    }
+    if (verb == "rate") {
+      Expect(words, 2, "rate PASSES-PER-SECOND");
+      session_->SetRate(NumberFrom(words[1], "a rate"), Now());
+      return "ok";
+    }
+    if (verb == "where") {
+      Expect(words, 4, "where GAUGE X Y");
+      UpdateLayout();
+      const std::vector<Gauge*> gauges = panel.Gauges();
+      for (size_t i = 0; i < gauges.size(); ++i)
+        if (gauges[i]->Name() == words[1]) {
+          const GaugePoint point{
+              static_cast<int32_t>(WholeFrom(words[2], "x", INT32_MIN / 4, INT32_MAX / 4)),
+              static_cast<int32_t>(WholeFrom(words[3], "y", INT32_MIN / 4, INT32_MAX / 4))};
+          const GaugePoint window = WindowPointOf(layout_, placement_, i, point);
+          return "ok " + std::to_string(window.x) + " " + std::to_string(window.y);
+        }
+      throw Error("no gauge " + words[1] + " on the panel");
+    }
+    if (verb == "state") {
+      Expect(words, 1, "state");
+      return "ok " + PanelState(panel).dump();
+    }
+    if (verb == "sync") {
+      Expect(words, 1, "sync");
+      syncPending_ = true;
+      syncAfterPasses_ = panel.Passes();
+      return std::nullopt;
+    }
+    if (verb == "screenshot") {
+      Expect(words, 2, "screenshot FILE");
+      WritePng(panel.PanelPicture(), words[1]);
+      return "ok " + words[1];
+    }
+    if (verb == "window") {
+      Expect(words, 2, "window FILE");
+      windowShotPending_ = words[1];
+      return std::nullopt;
+    }
+    if (verb == "script") {
+      Expect(words, 2, "script FILE");
+      session_->PlayScript(words[1]);
+      return "ok";
+    }
+    if (verb == "quit") {
+      view_.quit = true;
+      return "ok";
+    }
+    throw Error("unknown command \"" + verb + "\" (" + kControlCommands + ")");
+  } catch (const Error& error) {
+    return std::string("error: ") + error.what();
+  }
+}
+
+}  // namespace panel::viewer

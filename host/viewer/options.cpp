@@ -1,0 +1,38 @@
+// The view subcommand's command line.
+#include <CLI/CLI.hpp>
+
+#include "host/viewer/control_channel.h"
+#include "host/viewer/viewer.h"
+
+namespace panel::viewer {
+
+void DescribeOptions(CLI::App& view, ViewerOptions& options) {
+  view.description(
+      "open the panel in a window: the gauges at their natural size (or scaled), the mouse on "
+      "them as in the simulator, and an inspector of every host variable, the shared block and "
+      "the element tree. Keys: space pause, . step, s screenshot, i inspector, F1/h help, q/Esc "
+      "quit");
+  view.add_option("MODULE", options.modules,
+                  "gauge modules by gauge name (searched in PANEL_GAUGE_PATH) or path, placed left "
+                  "to right")
+      ->capture_default_str();
+  view.add_option("--script", options.script,
+                  "a panel script to play at the panel's pace (checked first: a bad line exits 2)");
+  view.add_option("--scale", options.scale, "open the window with the panel at N times its size")
+      ->check(CLI::Range(1, 16))
+      ->capture_default_str();
+  view.add_flag("--smooth", options.smooth,
+                "scale smoothly (filtered) instead of in crisp whole pixels");
+  view.add_option("--rate", options.passesPerSecond, "panel passes per second")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  view.add_flag("--paused", options.paused, "start with the panel paused");
+  view.add_option("--shots", options.shots, "folder for the screenshots of the s key")
+      ->capture_default_str();
+  view.add_flag("--control", options.control,
+                std::string("read commands from standard input and answer each on standard "
+                            "output (for driving the viewer from another program): ") +
+                    kControlCommands);
+}
+
+}  // namespace panel::viewer

@@ -1,0 +1,284 @@
+// The viewer's session: panel, clock, mouse, edits and log.
+#include "host/viewer/session.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "host/core/error.h"
+#include "host/viewer/named_block.h"
+
+namespace panel::viewer {
+
+namespace {
+
+constexpr size_t kLogLines = 400;
+// A stalled window (a modal box, a dragged title bar) catches up this many passes at most.
+constexpr uint64_t kMostPassesAtOnce = 4;
+
+void AddSourceId(std::set<uint32_t>& ids, const HostVariable& source) {
+  if (source.id != 0) ids.insert(source.id);
+}
+
+void AddSourcesOf(std::set<uint32_t>& ids, const ElementHeader* element) {
+  switch (element->kind) {
+    case Needle:
+      AddSourceId(ids, reinterpret_cast<const NeedleElement*>(element)->source);
+      break;
+    case Text:
+      for (const HostVariable& source : reinterpret_cast<const TextElement*>(element)->sources)
+        AddSourceId(ids, source);
+      break;
+    case Slider: {
+      auto* slider = reinterpret_cast<const SliderElement*>(element);
+      AddSourceId(ids, slider->xSource);
+      AddSourceId(ids, slider->ySource);
+      break;
+    }
+    case Icon:
+      AddSourceId(ids, reinterpret_cast<const IconElement*>(element)->source);
+      break;
+    case Sprite: {
+      auto* sprite = reinterpret_cast<const SpriteElement*>(element);
+      AddSourceId(ids, sprite->x.source);
+      AddSourceId(ids, sprite->y.source);
+      AddSourceId(ids, sprite->rotation.source);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::string Describe(const SentEvent& event) {
+  char text[64];
+  std::snprintf(text, sizeof text, "event 0x%X %d", event.id, event.value);
+  return text;
+}
+
+}  // namespace
+
+Session::Session(std::vector<std::string> modules, double passesPerSecond,
+                 MessageShower showMessage)
+    : modules_(std::move(modules)), rate_(passesPerSecond), showMessage_(std::move(showMessage)) {
+  Build();
+}
+
+Session::~Session() {
+  player_.reset();
+  panel_.reset();
+}
+
+void Session::Build() {
+  PanelOptions options;
+  options.passesPerSecond = rate_;
+  // The log is how the viewer learns which standalone records the modules register; it is
+  // emptied after every pass.
+  options.recordServiceCalls = true;
+  // Module code runs on the window's thread or, for a playing script, on the script's; the box
+  // itself is always shown from the window's thread.
+  options.presentMessage = [this](const ShownMessage& message) {
+    if (!showMessage_) return PresentOnStderr(message);
+    if (!player_) return showMessage_(message);
+    return player_->OnWindowThread([&] { return showMessage_(message); });
+  };
+  panel_ = std::make_unique<Panel>(options);
+  try {
+    panel_->AttachBlock(OpenNamedBlock());
+  } catch (const Error& error) {
+    Note(std::string(error.what()) + "; the block's words cannot be shown");
+  }
+  player_ = std::make_unique<ScriptPlayer>(*panel_);
+  panel_->AddPassHooks({.before = {}, .after = [this](Panel&) { CollectVariablesRead(); }});
+  eventsNoted_ = 0;
+  messagesNoted_ = 0;
+  scriptNoted_ = ScriptPlayer::Status::Idle;
+  reportNoted_ = 0;
+  for (const std::string& module : modules_) panel_->Load(module);
+  CollectVariablesRead();
+  // Draw once so the window has a picture before the clock starts.
+  panel_->Pass();
+  anchored_ = false;
+}
+
+void Session::Reset() {
+  held_.reset();
+  player_.reset();
+  panel_.reset();
+  variablesRead_.clear();
+  Build();
+  Note("panel reset: gauges placed anew");
+}
+
+void Session::CollectVariablesRead() {
+  for (const ServiceCall& call : panel_->ServiceCalls())
+    if (call.service == "RegisterVariable" && call.detail.starts_with("id "))
+      variablesRead_.insert(
+          static_cast<uint32_t>(std::strtoul(call.detail.c_str() + 3, nullptr, 10)));
+  panel_->ClearServiceCalls();
+  for (Gauge* gauge : panel_->Gauges())
+    for (const TreeEntry& entry : gauge->Library().Tree().Entries())
+      AddSourcesOf(variablesRead_, entry.element);
+}
+
+void Session::SetPaused(bool paused, double now) {
+  paused_ = paused;
+  anchored_ = false;
+  Advance(now);
+}
+
+void Session::SetRate(double passesPerSecond, double now) {
+  panel_->SetPassesPerSecond(passesPerSecond);
+  rate_ = passesPerSecond;
+  anchored_ = false;
+  Advance(now);
+}
+
+int Session::Advance(double now) {
+  if (paused_) return 0;
+  if (!anchored_) {
+    anchorTime_ = now;
+    anchorPasses_ = 0;
+    anchored_ = true;
+    return 0;
+  }
+  const double due = std::floor((now - anchorTime_) * rate_) - static_cast<double>(anchorPasses_);
+  if (!(due >= 1)) return 0;
+  uint64_t wanted = 1;
+  if (due > static_cast<double>(kMostPassesAtOnce)) {
+    // Too far behind: drop the backlog and keep the rate from here on.
+    anchorTime_ = now;
+    anchorPasses_ = 0;
+  } else {
+    wanted = static_cast<uint64_t>(due);
+    anchorPasses_ += wanted;
+  }
+  for (uint64_t i = 0; i < wanted; ++i) OnePass();
+  return static_cast<int>(wanted);
+}
+
+void Session::Step() { OnePass(); }
+
+void Session::OnePass() {
+  if (!player_->Pass()) panel_->Pass();
+  ++passesMade_;
+  Refresh();
+}
+
+void Session::SetVariable(uint32_t id, double value) {
+  panel_->Variables().Set(id, value);
+  char text[96];
+  std::snprintf(text, sizeof text, "set %u %.10g", id, panel_->Variables().Value(id));
+  Note(text);
+}
+
+void Session::SetFlagBit(uint32_t id, int bit, bool set) {
+  if (bit < 0 || bit > 31) throw Error("flag bit " + std::to_string(bit) + " is outside 0..31");
+  uint32_t word = FlagWordFrom(panel_->Variables().Value(id));
+  const uint32_t mask = uint32_t{1} << bit;
+  word = set ? word | mask : word & ~mask;
+  SetVariable(id, static_cast<double>(word));
+}
+
+void Session::WriteBlockWord(size_t byteOffset, uint32_t value) {
+  SharedBlock* block = panel_->Block();
+  if (!block) throw Error("no shared block");
+  if (byteOffset % 4 != 0 || byteOffset + 4 > kSharedBlockSize)
+    throw Error("shared block offset " + std::to_string(byteOffset) +
+                " is not a word of the block (0, 4, ..., 32)");
+  block->WriteWord(byteOffset, value);
+  Note("block " + std::to_string(byteOffset) + " = " + std::to_string(value));
+}
+
+void Session::Press(size_t gauge, GaugePoint point) {
+  std::vector<Gauge*> gauges = panel_->Gauges();
+  if (gauge >= gauges.size()) return;
+  Gauge& target = *gauges[gauge];
+  const std::string where = std::string(target.Name()) + " (" + std::to_string(point.x) + "," +
+                            std::to_string(point.y) + ")";
+  bool acted = false;
+  if (MouseArea* area = target.HitArea(point, LeftClick)) {
+    std::string name(target.Library().AreaName(area));
+    if (panel_->Click(target, point)) {
+      Note("click " + (name.empty() ? std::string("area") : name) + " at " + where);
+      acted = true;
+    }
+  }
+  if (MouseArea* area = target.HitArea(point, LeftDrag)) {
+    held_ = Held{gauge, area};
+    acted = panel_->DragTo(target, *area, point) || acted;
+  }
+  if (acted && paused_) OnePass();
+  Refresh();
+}
+
+void Session::DragTo(GaugePoint point) {
+  if (!held_) return;
+  std::vector<Gauge*> gauges = panel_->Gauges();
+  if (held_->gauge >= gauges.size()) return;
+  if (panel_->DragTo(*gauges[held_->gauge], *held_->dragArea, point) && paused_) OnePass();
+  Refresh();
+}
+
+void Session::Release() { held_.reset(); }
+
+std::optional<size_t> Session::HeldGauge() const {
+  if (!held_) return std::nullopt;
+  return held_->gauge;
+}
+
+int32_t Session::CursorAt(size_t gauge, GaugePoint point) const {
+  std::vector<Gauge*> gauges = panel_->Gauges();
+  if (gauge >= gauges.size()) return CursorNone;
+  return gauges[gauge]->CursorAt(point);
+}
+
+void Session::PlayScript(const std::filesystem::path& file, const ScriptExtensions& extensions) {
+  player_->Start(file, extensions);
+  scriptNoted_ = ScriptPlayer::Status::Playing;
+  reportNoted_ = 0;
+  Note("script " + file.string() + " playing");
+  CollectVariablesRead();
+  Refresh();
+}
+
+void Session::Refresh() {
+  const std::vector<SentEvent>& events = panel_->Events();
+  for (; eventsNoted_ < events.size(); ++eventsNoted_) Note(Describe(events[eventsNoted_]));
+  const std::vector<ShownMessage>& messages = panel_->Messages();
+  for (; messagesNoted_ < messages.size(); ++messagesNoted_)
+    Note("message \"" + messages[messagesNoted_].caption + "\": " + messages[messagesNoted_].text);
+  if (scriptNoted_ == ScriptPlayer::Status::Idle) return;
+  const std::string report = player_->Report();
+  size_t lineStart = reportNoted_;
+  for (size_t at = report.find('\n', lineStart); at != std::string::npos;
+       at = report.find('\n', lineStart)) {
+    Note(report.substr(lineStart, at - lineStart));
+    lineStart = at + 1;
+  }
+  reportNoted_ = lineStart;
+  const ScriptPlayer::Status status = player_->State();
+  if (status != scriptNoted_) {
+    scriptNoted_ = status;
+    switch (status) {
+      case ScriptPlayer::Status::Finished:
+        Note("script finished: every expectation held");
+        break;
+      case ScriptPlayer::Status::Failed:
+        Note("script ended with " + std::to_string(player_->FailedExpectations()) +
+             " failed expectation(s) or an error");
+        break;
+      case ScriptPlayer::Status::Stopped:
+        Note("script stopped");
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Session::Note(std::string text) {
+  log_.push_back({panel_ ? panel_->Time() : 0.0, std::move(text)});
+  while (log_.size() > kLogLines) log_.pop_front();
+}
+
+}  // namespace panel::viewer

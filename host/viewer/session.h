@@ -1,0 +1,111 @@
+// What the window works on: the panel with its gauges and shared block, its clock, the mouse held
+// on a gauge, the script being played and the log of what happened. Every change that a person
+// makes in the window (inspector, mouse, keys, control channel) goes through here.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/core/panel.h"
+#include "host/core/script.h"
+#include "host/viewer/script_player.h"
+
+namespace panel::viewer {
+
+struct LogLine {
+  double time;  // panel seconds
+  std::string text;
+};
+
+class Session {
+ public:
+  // Shows a module's message box and returns the button chosen; called on the window's thread.
+  using MessageShower = std::function<int(const ShownMessage&)>;
+
+  // Loads the modules by gauge name or path, in order (left to right on the panel); their message
+  // boxes are recorded on the panel and shown by `showMessage`. Throws panel::Error naming the
+  // module that failed.
+  Session(std::vector<std::string> modules, double passesPerSecond, MessageShower showMessage);
+  ~Session();
+
+  Panel& Current() { return *panel_; }
+  ScriptPlayer& Player() { return *player_; }
+  const std::vector<std::string>& Modules() const { return modules_; }
+
+  // A fresh panel with the same modules: every gauge killed and placed anew, panel time at 0, the
+  // script stopped, the log kept.
+  void Reset();
+
+  // The clock. Passes run at the panel rate of panel time; while paused only Step makes one.
+  bool Paused() const { return paused_; }
+  void SetPaused(bool paused, double now);
+  void SetRate(double passesPerSecond, double now);
+  // Makes the passes due by `now` (seconds of the window's clock); at most a few at a time, so a
+  // stall does not turn into a burst. Returns how many it made.
+  int Advance(double now);
+  void Step();
+  uint64_t Passes() const { return passesMade_; }
+
+  // The host variables that the placed gauges read, by id: the elements' sources and the records
+  // the modules registered.
+  const std::set<uint32_t>& VariablesRead() const { return variablesRead_; }
+  void SetVariable(uint32_t id, double value);
+  void SetFlagBit(uint32_t id, int bit, bool set);
+  void WriteBlockWord(size_t byteOffset, uint32_t value);
+
+  // The left button on a gauge: a press clicks the area under it and starts a drag in the area
+  // that takes drags; every move while held drags there, wherever the pointer goes. While the
+  // clock is paused a mouse action is followed by one pass, so its effect shows.
+  void Press(size_t gauge, GaugePoint point);
+  void DragTo(GaugePoint point);
+  void Release();
+  std::optional<size_t> HeldGauge() const;
+  int32_t CursorAt(size_t gauge, GaugePoint point) const;
+
+  // Plays a script on the panel (throws panel::Error for a bad script, which then does not play).
+  void PlayScript(const std::filesystem::path& file, const ScriptExtensions& extensions = {});
+
+  // Takes into the log what happened since the last look: events sent, message boxes shown, the
+  // script's failed expectations and its end.
+  void Refresh();
+  void Note(std::string text);
+  const std::deque<LogLine>& Log() const { return log_; }
+
+ private:
+  void Build();
+  void OnePass();
+  void CollectVariablesRead();
+
+  std::vector<std::string> modules_;
+  double rate_;
+  MessageShower showMessage_;
+  std::unique_ptr<Panel> panel_;
+  std::unique_ptr<ScriptPlayer> player_;
+  std::set<uint32_t> variablesRead_;
+  std::deque<LogLine> log_;
+  size_t eventsNoted_ = 0;
+  size_t messagesNoted_ = 0;
+  ScriptPlayer::Status scriptNoted_ = ScriptPlayer::Status::Idle;
+  size_t reportNoted_ = 0;
+
+  bool paused_ = false;
+  double anchorTime_ = 0;
+  uint64_t anchorPasses_ = 0;
+  uint64_t passesMade_ = 0;
+  bool anchored_ = false;
+
+  struct Held {
+    size_t gauge;
+    MouseArea* dragArea;
+  };
+  std::optional<Held> held_;
+};
+
+}  // namespace panel::viewer

@@ -1,0 +1,50 @@
+// panelhost view: checks that a display is there, opens the window and runs the viewer.
+#include "host/viewer/viewer.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "host/core/error.h"
+#include "host/viewer/app.h"
+#include "platform/posix/host_hooks.h"
+
+namespace panel::viewer {
+
+namespace {
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+}  // namespace
+
+std::optional<std::string> MissingDisplay() {
+  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("SDL_VIDEODRIVER")) return std::nullopt;
+  return "panelhost view: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset; "
+         "SDL_VIDEODRIVER=dummy runs without one)";
+}
+
+int Run(const ViewerOptions& options) {
+  if (auto missing = MissingDisplay()) {
+    std::cerr << *missing << "\n";
+    return 2;
+  }
+  try {
+    Window window("panelhost view", 800, 640);
+    // The attitude director notes the active window at install as the owner of its message boxes.
+    platform::SetActiveWindow(window.Handle());
+    struct ActiveWindowReset {
+      ~ActiveWindowReset() { platform::SetActiveWindow(nullptr); }
+    } activeWindowReset;
+    App app(options, window);
+    if (options.control) std::cout << "ready window=" << window.NativeId() << std::endl;
+    app.Loop();
+    return 0;
+  } catch (const Error& error) {
+    std::cerr << error.what() << "\n";
+    return 2;
+  }
+}
+
+}  // namespace panel::viewer

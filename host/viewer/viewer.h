@@ -1,0 +1,38 @@
+// panelhost view: the panel in a window, with the mouse on the gauges and an inspector of every
+// host variable, the shared block and the element tree.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace panel::viewer {
+
+struct ViewerOptions {
+  std::vector<std::string> modules = {"Vexo_EADI", "QM_tharsis.throttles"};
+  std::filesystem::path script;  // played at start when set
+  int scale = 1;                 // initial window size: the panel at this multiple
+  bool smooth = false;
+  double passesPerSecond = 18.0;
+  bool paused = false;
+  bool control = false;  // commands on standard input, answers on standard output
+  std::filesystem::path shots = ".";
+};
+
+// Declares the view subcommand's arguments and options on `view`, filling `options`.
+void DescribeOptions(CLI::App& view, ViewerOptions& options);
+
+// Why no window can open here, or nothing when one can: without DISPLAY, WAYLAND_DISPLAY and
+// SDL_VIDEODRIVER there is no display to open.
+std::optional<std::string> MissingDisplay();
+
+// Opens the window and runs until it is closed. Returns the exit code: 0 after a normal close, 2
+// when there is no display or a module or the script is bad (one line on stderr says why).
+int Run(const ViewerOptions& options);
+
+}  // namespace panel::viewer

@@ -177,6 +177,26 @@ TEST_F(DirectSoundTest, OneShotStopsByItselfAndReportsIt) {
   buffer->Release();
 }
 
+TEST_F(DirectSoundTest, HalfTheFrequencyPlaysTwiceAsLong) {
+  IDirectSoundBuffer* buffer = Buffer(Pcm(2, 44100, 16), Bytes(Pattern(441)));
+  EXPECT_EQ(buffer->SetFrequency(DSBFREQUENCY_MIN - 1), DSERR_INVALIDPARAM);
+  DWORD frequency = 0;
+  EXPECT_EQ(buffer->SetFrequency(11025), DS_OK);
+  EXPECT_EQ(buffer->SetFrequency(DSBFREQUENCY_ORIGINAL), DS_OK);
+  EXPECT_EQ(buffer->GetFrequency(&frequency), DS_OK);
+  EXPECT_EQ(frequency, 44100u);
+  EXPECT_EQ(buffer->SetFrequency(22050), DS_OK);
+  EXPECT_EQ(buffer->GetFrequency(&frequency), DS_OK);
+  EXPECT_EQ(frequency, 22050u);
+  WAVEFORMATEX format{};
+  DWORD written = 0;
+  EXPECT_EQ(buffer->GetFormat(&format, sizeof format, &written), DS_OK);
+  EXPECT_EQ(written, sizeof format);
+  EXPECT_EQ(format.nSamplesPerSec, 44100u) << "the format stays the buffer's own";
+  std::vector<StereoFrame> frames = PlayToTheEnd(buffer);
+  EXPECT_NEAR(static_cast<double>(EndOfSound(frames) - FirstSound(frames)), 882.0, 8.0);
+}
+
 TEST_F(DirectSoundTest, CapabilitiesShowTheFlagsAndSize) {
   IDirectSoundBuffer* buffer = Buffer(Pcm(1, 22050, 16), Samples16({1, 2, 3}));
   DSBCAPS capabilities{};

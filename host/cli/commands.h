@@ -13,6 +13,6 @@ namespace panel::cli {
 int Run(const std::filesystem::path& script, bool printJson, bool traceServices,
         const feed::FeedSettings& feed);
 int Info(const std::string& module);
-int Demo(const std::filesystem::path& outputFolder);
+int Demo(const std::filesystem::path& outputFolder, const std::filesystem::path& script);
 
 }  // namespace panel::cli

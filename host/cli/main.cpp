@@ -36,9 +36,16 @@ int main(int argc, char** argv) {
       ->required();
 
   std::filesystem::path out = "demo-out";
-  CLI::App* demo =
-      app.add_subcommand("demo", "draw the throttle quadrant at a few lever positions");
-  demo->add_option("--out", out, "folder for the PNG files")->capture_default_str();
+  std::filesystem::path demoScript;
+  CLI::App* demo = app.add_subcommand(
+      "demo",
+      "fly the built-in approach with both gauges and write an animation (approach.webp), a "
+      "contact sheet of its key moments (moments.png) and a transcript of every change "
+      "(transcript.txt); exit 1 if an expectation of the flight fails");
+  demo->add_option("--out", out, "folder for the outputs")->capture_default_str();
+  demo->add_option("--script", demoScript,
+                   "fly this panel script instead of the shipped approach (start from a copy of "
+                   "share/demo/approach.panel)");
 
   CLI::App* block = app.add_subcommand("block", "read and toggle the shared instrument block");
   CLI::App* view = app.add_subcommand("view", "open the panel in a window");
@@ -52,7 +59,7 @@ int main(int argc, char** argv) {
   if (*run) return panel::cli::Run(script, json, trace, feed);
   if (*record) return panel::feed::Record(recordSettings, std::cerr, std::cerr);
   if (*info) return panel::cli::Info(module);
-  if (*demo) return panel::cli::Demo(out);
+  if (*demo) return panel::cli::Demo(out, demoScript);
 #if PANEL_HAVE_VIEWER
   if (*view) return panel::viewer::Run(viewOptions);
 #endif

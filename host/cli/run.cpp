@@ -5,6 +5,7 @@
 #include "host/core/error.h"
 #include "host/core/script.h"
 #include "host/core/state_json.h"
+#include "host/demo/model_command.h"
 
 namespace panel::cli {
 
@@ -19,7 +20,7 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
       feed = std::make_unique<feed::Feed>(feedSettings);
       feed->Attach(panel, feed->RealTime());
     }
-    const Script script = Script::Load(scriptFile, panel);
+    const Script script = Script::Load(scriptFile, panel, demo::ModelScriptExtensions());
     int failed = 0;
     try {
       failed = script.Run(panel, std::cerr);

@@ -55,6 +55,10 @@ double AirborneDrag(double airspeed) {
   return 1.3 * (v / 250.0) * (v / 250.0) + 1.1 * (140.0 / v) * (140.0 / v);
 }
 
+// The speed brakes that the autothrottle's crew puts out when idle alone cannot slow down enough.
+constexpr double kSpeedBrakeDrag = 1.5;
+constexpr double kSpeedBrakeMargin = 10.0;  // knots above the selected airspeed
+
 double GroundDrag(double airspeed) {
   return airspeed <= 0.0 ? 0.0 : 2.0 * (airspeed / 250.0) * (airspeed / 250.0) + 1.6;
 }
@@ -96,7 +100,7 @@ AircraftState FlightModel::ApproachStart() {
   start.position = {-45000.0, 24000.0};
   start.height = 7000.0 / kFeetPerMetre;
   start.heading = 120.0;
-  start.airspeed = 250.0;
+  start.airspeed = 250.3;  // reads 250 kt: the levers sit at the trim for it
   const double trim = AirborneDrag(start.airspeed) / Thrust(1.0, false) * kFullThrottle;
   start.throttles.fill(std::round(trim));
   start.noseUpPitch = AngleOfAttack(start.airspeed);
@@ -121,18 +125,19 @@ double FlightModel::LateralBankTarget(const ModelInputs& inputs) {
     modes_.course = true;
   }
   if (!autopilot) return 0.0;  // the crew holds the wings level
-  double wantedHeading = state_.heading;
   if (modes_.course) {
-    // Intercept at up to 30 degrees, the angle shrinking as the course line comes near.
-    const double intercept = std::clamp(radios_.crossTrackMetres * 0.03, -30.0, 30.0);
-    wantedHeading = radios_.courseDegrees + intercept;
-  } else if (inputs.headingHold) {
-    wantedHeading = inputs.selectedHeading;
-  } else {
-    return 0.0;
+    // Intercept at up to 30 degrees, the angle shrinking as the course line comes near; the
+    // heading follows twice as briskly as in heading hold, so the turn onto the course ends on it
+    // instead of beyond it.
+    const double intercept = std::clamp(radios_.crossTrackMetres * 0.025, -30.0, 30.0);
+    const double error = WrapSigned(radios_.courseDegrees + intercept - state_.heading);
+    return std::clamp(2.0 * error, -kMaxBank, kMaxBank);
   }
-  // One degree of bank per degree of heading error: the command that centres the roll bar.
-  return std::clamp(WrapSigned(wantedHeading - state_.heading), -kMaxBank, kMaxBank);
+  if (inputs.headingHold) {
+    // One degree of bank per degree of heading error: the command that centres the roll bar.
+    return std::clamp(WrapSigned(inputs.selectedHeading - state_.heading), -kMaxBank, kMaxBank);
+  }
+  return 0.0;
 }
 
 double FlightModel::VerticalSpeedTarget(const ModelInputs& inputs) {
@@ -156,22 +161,30 @@ double FlightModel::VerticalSpeedTarget(const ModelInputs& inputs) {
     return std::clamp(-pathSink - radios_.glidePathErrorMetres / 10.0, -2.0 * pathSink, 0.0);
   }
   if (!autopilot) return 0.0;
-  if (!inputs.altitudeHold) return 0.0;  // the autopilot holds the level it has
-  const double toGo = inputs.selectedAltitude - state_.height * kFeetPerMetre;
-  const double selected = inputs.selectedVerticalSpeed;
-  double feetPerMinute = 0.0;
-  if (selected == 0.0) {
-    feetPerMinute = std::clamp(toGo, -1000.0, 1000.0);
-  } else if (toGo * selected < 0.0) {
-    feetPerMinute = selected;  // a selected rate pointing away from the level is flown as set
-  } else {
-    // The selected rate far from the level, shrinking in proportion to the height left near it:
-    // the flight director's own law (the rate that centres its pitch bar), made no slower than
-    // a capture of about 30 seconds.
-    const double magnitude = std::abs(selected);
-    const double perMinute = std::max(magnitude / 1500.0, 2.0);
-    feetPerMinute = std::clamp(toGo * perMinute, -magnitude, magnitude);
+  if (!inputs.altitudeHold) {
+    modes_.altitude = false;
+    return 0.0;  // the autopilot holds the level it has
   }
+  const double toGo = inputs.selectedAltitude - state_.height * kFeetPerMetre;
+  if (modes_.altitude && modes_.capturedAltitude != inputs.selectedAltitude)
+    modes_.altitude = false;
+  if (std::abs(toGo) < 20.0) {
+    modes_.altitude = true;
+    modes_.capturedAltitude = inputs.selectedAltitude;
+  }
+  const double selected = modes_.altitude ? 0.0 : inputs.selectedVerticalSpeed;
+  if (selected != 0.0 && toGo * selected < 0.0) {
+    // A selected rate pointing away from the level is flown as set.
+    return selected / kFeetPerMinutePerMetrePerSecond;
+  }
+  // The selected rate far from the level (1000 ft/min without one), shrinking with the height
+  // left near it, as the flight director's pitch bar asks (in proportion inside 1500 ft), only
+  // brisker: a capture of about 20 seconds that ends on the level instead of creeping up to it.
+  const double magnitude = selected == 0.0 ? 1000.0 : std::abs(selected);
+  const double perMinute = std::max(magnitude / 1500.0, 3.0);
+  const double left = std::abs(toGo);
+  const double feetPerMinute =
+      std::copysign(std::min(magnitude, left * perMinute + std::min(100.0, 20.0 * left)), toGo);
   return feetPerMinute / kFeetPerMinutePerMetrePerSecond;
 }
 
@@ -220,9 +233,12 @@ void FlightModel::FlyAirborne(const ModelInputs& inputs, double seconds) {
 
   FlyThrottles(inputs, seconds);
   const double climb = std::asin(std::clamp(state_.verticalSpeed / trueSpeed, -1.0, 1.0));
-  const double acceleration = Thrust(LeverFraction(state_.throttles), false) -
-                              AirborneDrag(state_.airspeed) -
-                              kGravityKnotsPerSecond * std::sin(climb);
+  const bool speedBrakes = modes_.autothrottle &&
+                           state_.airspeed > inputs.selectedAirspeed + kSpeedBrakeMargin &&
+                           LeverFraction(state_.throttles) <= 0.0;
+  const double acceleration =
+      Thrust(LeverFraction(state_.throttles), false) - AirborneDrag(state_.airspeed) -
+      (speedBrakes ? kSpeedBrakeDrag : 0.0) - kGravityKnotsPerSecond * std::sin(climb);
   state_.airspeed += acceleration * seconds;
 
   const double pitchTarget = AngleOfAttack(state_.airspeed) + climb / kDegree;

@@ -45,7 +45,9 @@ struct AircraftState {
 struct CapturedModes {
   bool course = false;  // VOR radial or localizer
   bool glideSlope = false;
-  bool autothrottle = false;  // the autothrottle moves the levers this pass
+  bool autothrottle = false;      // the autothrottle moves the levers this pass
+  bool altitude = false;          // level at the selected altitude, whatever rate is selected
+  double capturedAltitude = 0.0;  // feet, the selection it levelled at
 };
 
 // One host variable as the model drives it; flag words carry an integer value.

@@ -111,16 +111,28 @@ TEST(FlightModelSigns, ClimbAndDescentShowOnPitchAndVerticalSpeed) {
   }
 }
 
-TEST(FlightModelAutopilot, AltitudeHoldLevelsOffAtTheSelectedAltitude) {
-  FlightModel model(Level({-60000, 30000}, 90.0, 7000, 250));
-  ModelInputs inputs = AutopilotOn(model);
-  inputs.altitudeHold = true;
-  inputs.selectedAltitude = 5000;
-  inputs.selectedVerticalSpeed = -2000;
-  Fly(model, inputs, 180.0);
-  const auto values = ValuesOf(model);
-  EXPECT_NEAR(values.at(variable::kAltitudeFeet), 5000.0, 20.0);
-  EXPECT_NEAR(values.at(variable::kVerticalSpeed), 0.0, 0.1 * 256.0);
+TEST(FlightModelAutopilot, AltitudeHoldLevelsOffAtTheSelectedAltitudeAndStaysThere) {
+  struct Case {
+    const char* name;
+    double selectedRate;
+  };
+  // Once level, the selected rate (still set, now pointing away) must not take it off again.
+  const Case cases[] = {{"descending", -2000}, {"without a rate", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlightModel model(Level({-60000, 30000}, 90.0, 7000, 250));
+    ModelInputs inputs = AutopilotOn(model);
+    inputs.altitudeHold = true;
+    inputs.selectedAltitude = 5000;
+    inputs.selectedVerticalSpeed = c.selectedRate;
+    Fly(model, inputs, 120.0);
+    for (int check = 0; check < 6; ++check) {
+      Fly(model, inputs, 30.0);
+      const auto values = ValuesOf(model);
+      EXPECT_NEAR(values.at(variable::kAltitudeFeet), 5000.0, 2.0);
+      EXPECT_NEAR(values.at(variable::kVerticalSpeed), 0.0, 0.05 * 256.0);
+    }
+  }
 }
 
 TEST(FlightModelAutopilot, AirspeedHoldMovesTheLeversAndHoldsTheSpeed) {
@@ -274,23 +286,26 @@ TEST(FlightModelAutopilot, ApproachHoldFollowsLocalizerAndGlideSlopeToTouchdown)
   inputs.airspeedHold = true;
   inputs.selectedAirspeed = 140;
   std::vector<int32_t> markers;
-  double worstDeviationAfterCapture = 0;
+  std::vector<std::pair<double, double>> deviations;  // time, 40
   double capturedAt = -1;
-  for (double t = 0; t < 600 && !model.State().onGround; t += kPass) {
+  double t = 0;
+  for (; t < 600 && !model.State().onGround; t += kPass) {
     inputs.throttles = model.State().throttles;
     model.Step(inputs, kPass);
     const auto values = ValuesOf(model);
     const int32_t marker = static_cast<int32_t>(values.at(variable::kMarker));
     if (marker != 0 && (markers.empty() || markers.back() != marker)) markers.push_back(marker);
     if (model.Modes().course && capturedAt < 0) capturedAt = t;
-    if (capturedAt >= 0 && t > capturedAt + 90)
-      worstDeviationAfterCapture =
-          std::max(worstDeviationAfterCapture, std::abs(values.at(variable::kLateralDeviation)));
+    deviations.emplace_back(t, values.at(variable::kLateralDeviation));
     EXPECT_EQ(static_cast<int32_t>(values.at(variable::kNavFlags)) & kNoCourseFlag, 0);
   }
   ASSERT_TRUE(model.State().onGround);
   EXPECT_GE(capturedAt, 0);
-  EXPECT_LT(worstDeviationAfterCapture, 2.0) << "the localizer deviation goes to 0";
+  double worstLate = 0;  // over the last two minutes before touchdown
+  for (const auto& [when, deviation] : deviations)
+    if (when > t - 120) worstLate = std::max(worstLate, std::abs(deviation));
+  EXPECT_LT(worstLate, 3.0) << "the localizer deviation goes to 0 (3 units: 3 m at the threshold)";
+  EXPECT_NEAR(model.State().heading, 90.0, 0.5);
   EXPECT_EQ(markers, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_GT(model.State().position.x, 0.0) << "past the threshold";
   EXPECT_LT(model.State().position.x, 1200.0) << "in the touchdown zone";

@@ -1,0 +1,39 @@
+// The demo's transcript: every change of a text, icon state or hidden flag, with the panel time.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/core/panel.h"
+
+namespace panel::demo {
+
+// One change as the gauges were drawn after a pass. `what` is the element's aspect that changed:
+// "text", "state" or "hidden"; `value` how it reads now: the text as written (blanks kept), the
+// icon state, or "hidden" / "shown".
+struct TranscriptLine {
+  double time = 0;
+  std::string gauge;
+  std::string element;
+  std::string what;
+  std::string value;
+};
+
+class Transcript {
+ public:
+  // Compares every element of every placed gauge with what it showed after the previous pass and
+  // notes each difference; the first look notes everything as it stands.
+  void Observe(const Panel& panel);
+
+  const std::vector<TranscriptLine>& Lines() const { return lines_; }
+  // "  123.44  Vexo_EADI  FmaLateralActive  text \"LOC*\"", one line per change.
+  void Write(std::ostream& out) const;
+
+ private:
+  std::map<std::string, std::string> last_;  // gauge, element and aspect -> value
+  std::vector<TranscriptLine> lines_;
+};
+
+}  // namespace panel::demo

@@ -49,5 +49,23 @@ TEST(Commandline, InfoOfWhatIsNotAGaugeIsOneErrorLine) {
   EXPECT_EQ(info.out, "");
 }
 
+TEST(Commandline, TraceListsTheServiceCallsInOrder) {
+  test::TempFolder folder;
+  const auto script =
+      folder.Write("trace.panel", "load QM_tharsis.throttles\ndrag QM_tharsis.throttles 10 80\n");
+  const test::ProcessResult result =
+      test::RunPanelhost({"run", script.string(), "--trace"}, folder.Path());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const size_t install = result.err.find("InstallMouseAreas QM_tharsis.throttles 184x160\n");
+  const size_t event =
+      result.err.find("SendEvent 0x1011C 6143\nUpdateElements QM_tharsis.throttles\n");
+  const size_t kill = result.err.find("UnregisterMouseAreas QM_tharsis.throttles\n");
+  ASSERT_NE(install, std::string::npos) << result.err;
+  ASSERT_NE(event, std::string::npos) << result.err;
+  EXPECT_LT(install, event);
+  // The kill comes when the panel closes, after the trace is printed.
+  EXPECT_EQ(kill, std::string::npos);
+}
+
 }  // namespace
 }  // namespace panel

@@ -76,6 +76,9 @@ UdpReceiver::UdpReceiver(UdpAddress address) : address_(address) {
   if (socket_ < 0) throw Error("cannot make a UDP socket: " + SystemError());
   const int on = 1;
   setsockopt(socket_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  // Room for a few seconds of records while a front end is busy (the system may give less).
+  const int room = 1 << 20;
+  setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
   const sockaddr_in socketAddress = SocketAddress(address);
   if (bind(socket_, reinterpret_cast<const sockaddr*>(&socketAddress), sizeof socketAddress) != 0) {
     const std::string why = SystemError();

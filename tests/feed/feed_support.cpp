@@ -1,0 +1,189 @@
+// The feed tests' helpers.
+#include "feed_support.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace panel::test {
+
+PanelOptions TestOptions() {
+  PanelOptions options;
+  options.gaugePath = {kGaugeDir};
+  return options;
+}
+
+std::vector<FixtureRecord> ReadFixture(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("no fixture " + file.string());
+  std::vector<FixtureRecord> records;
+  std::string line;
+  while (std::getline(in, line)) {
+    FixtureRecord record{};
+    const size_t blank = line.find(' ');
+    record.time = std::stod(line.substr(0, blank));
+    record.text = line.substr(blank + 1);
+    std::istringstream fields(record.text);
+    std::string field;
+    for (double& value : record.value) {
+      std::getline(fields, field, ',');
+      value = std::stod(field);
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+TempFolder::TempFolder() {
+  std::random_device random;
+  path_ = std::filesystem::temp_directory_path() /
+          ("feed-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+  std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempFolder::Write(const std::string& name, const std::string& text) const {
+  const std::filesystem::path file = path_ / name;
+  std::ofstream(file, std::ios::binary) << text;
+  return file;
+}
+
+std::string RecordingText(const std::vector<FixtureRecord>& records, size_t count,
+                          const std::string& appended) {
+  std::string text;
+  char stamp[32];
+  for (size_t i = 0; i < count && i < records.size(); ++i) {
+    std::snprintf(stamp, sizeof stamp, "%.6f ", records[i].time);
+    text += stamp + records[i].text + appended + "\n";
+  }
+  return text;
+}
+
+LoopbackSender::LoopbackSender(uint16_t port) {
+  socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (socket_ < 0 || connect(socket_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+    throw std::runtime_error("no loopback socket");
+}
+
+LoopbackSender::~LoopbackSender() { ::close(socket_); }
+
+void LoopbackSender::Send(const std::string& text) const {
+  (void)::send(socket_, text.data(), text.size(), MSG_NOSIGNAL);
+}
+
+uint16_t FreePort() {
+  const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  return ntohs(address.sin_port);
+}
+
+bool PassUntil(Panel& panel, const std::function<bool()>& done, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    panel.Pass();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+StartedProcess StartPanelhost(const std::vector<std::string>& arguments,
+                              const std::filesystem::path& folder) {
+  StartedProcess process{-1, folder / "panelhost.out", folder / "panelhost.err"};
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    const int outFile = open(process.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFile = open(process.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(outFile, 1);
+    dup2(errFile, 2);
+    setenv("PANEL_GAUGE_PATH", kGaugeDir.c_str(), 1);
+    std::vector<char*> argv;
+    std::string program = kPanelhost.string();
+    argv.push_back(program.data());
+    std::vector<std::string> copies(arguments);
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  process.pid = child;
+  return process;
+}
+
+ProcessResult FinishPanelhost(const StartedProcess& process, double timeoutSeconds) {
+  ProcessResult result;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  int status = 0;
+  for (;;) {
+    if (waitpid(process.pid, &status, WNOHANG) == process.pid) break;
+    if (std::chrono::steady_clock::now() > end) {
+      kill(process.pid, SIGKILL);
+      waitpid(process.pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFile(process.out);
+  result.err = ReadFile(process.err);
+  return result;
+}
+
+ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
+                           const std::filesystem::path& folder, double timeoutSeconds) {
+  return FinishPanelhost(StartPanelhost(arguments, folder), timeoutSeconds);
+}
+
+bool Centroid(const Framebuffer& picture, uint32_t rgb, int x0, int y0, int x1, int y1, double& x,
+              double& y) {
+  double sumX = 0, sumY = 0;
+  int count = 0;
+  for (int row = y0; row <= y1; ++row)
+    for (int column = x0; column <= x1; ++column)
+      if ((picture.At(column, row) & 0xFFFFFF) == rgb) {
+        sumX += column;
+        sumY += row;
+        ++count;
+      }
+  if (count == 0) return false;
+  x = sumX / count;
+  y = sumY / count;
+  return true;
+}
+
+}  // namespace panel::test

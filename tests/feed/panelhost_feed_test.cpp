@@ -1,0 +1,259 @@
+// panelhost as a process: run --feed against the recorded flights, compared value by value with
+// the recording after conversion; record keeping a stream for replay; errors and help.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "feed_support.h"
+
+namespace panel::feed {
+namespace {
+
+using namespace panel::test;
+using Json = nlohmann::json;
+using enum FixtureRecord::Column;
+
+struct Sample {
+  const char* flight;
+  double time;         // seconds after the first record: the last record at or before it is taken
+  const char* letter;  // the marker letter then
+};
+
+class RunAgainstRecording : public testing::TestWithParam<Sample> {};
+
+TEST_P(RunAgainstRecording, ShowsTheRecordedValuesInOurSignsAndUnits) {
+  const Sample& sample = GetParam();
+  const std::vector<FixtureRecord> flight = ReadFixture(kFixtures / sample.flight);
+  size_t count = 0;
+  while (count < flight.size() && flight[count].time - flight[0].time <= sample.time) ++count;
+  ASSERT_GT(count, 0u);
+  const FixtureRecord& r = flight[count - 1];
+
+  TempFolder folder;
+  const std::filesystem::path recording = folder.Write("part.rec", RecordingText(flight, count));
+  folder.Write("show.panel", "load Vexo_EADI\nwait " + std::to_string(sample.time + 0.1) + "\n");
+  const ProcessResult run =
+      RunPanelhost({"run", "show.panel", "--json", "--feed", "file:" + recording.string(),
+                    "--protocol", kFixtureProtocol.string(), "--replay-clock", "panel"},
+                   folder.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json state = Json::parse(run.out);
+  const Json& v = state["variables"];
+  const Json& e = state["gauges"]["Vexo_EADI"]["elements"];
+  ASSERT_EQ(state["feed"]["records"], count);
+
+  struct Expected {
+    const char* id;
+    double value;
+    double tolerance;
+  };
+  const double groundFt = r[AltitudeFt] - r[AglFt];
+  const Expected expected[] = {
+      {"78", r[Pitch], 1e-9},
+      {"77", -r[Pitch], 1e-9},
+      {"80", -r[Roll], 1e-9},
+      {"79", std::fmod(360 - r[Roll], 360), 1e-9},
+      {"81", r[Heading], 1e-9},
+      {"61", r[Ias], 1e-9},
+      {"74", r[AltitudeFt], 1e-9},
+      {"73", r[AltitudeFt] * 0.3048, 1e-9},
+      {"2", groundFt * 0.3048 * 256, 1e-6},
+      {"65", r[VerticalSpeedFps] * 0.3048 * 256, 1e-9},
+      {"40", r[NavDeflection] * 12.7, 1e-9},
+      {"41", -r[GsDeflection] * 127 / 3.5, 1e-9},
+      {"107", r[HeadingBug], 1e-9},
+      {"109", r[TargetAltitude], 1e-9},
+      {"128", r[Throttle] * 16383, 1e-9},
+  };
+  for (const Expected& x : expected)
+    EXPECT_NEAR(v[x.id].get<double>(), x.value, x.tolerance)
+        << "host variable " << x.id << " at " << sample.flight << " t=" << sample.time;
+
+  const char marker = sample.letter[0];
+  EXPECT_EQ(v["354"].get<double>(), marker == 'O' ? 1 : marker == 'M' ? 2 : marker == 'I' ? 3 : 0);
+  EXPECT_EQ(e["MarkerText"]["text"], sample.letter);
+  char speed[16];
+  std::snprintf(speed, sizeof speed, "%5d", static_cast<int>(r[Ias]));
+  EXPECT_EQ(e["SpeedAltitudeReadout"]["text"], speed);
+  const double radioAltitude = std::max(0.0, r[AglFt] * 0.3048 * 3.28083 - 6);
+  if (radioAltitude < 2490) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%4d", static_cast<int>(radioAltitude));
+    EXPECT_EQ(e["RadioAltitudeText"]["text"], text) << "radio altitude " << radioAltitude;
+  }
+  EXPECT_NEAR(e["BankPointer"]["angle"].get<double>(), -r[Roll] - 90, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feed, RunAgainstRecording,
+    testing::Values(Sample{"ils-approach.rec", 20, " "},      // flying, below the slope
+                    Sample{"ils-approach.rec", 90, " "},      // on the slope, descending
+                    Sample{"ils-approach.rec", 133.3, "O"},   // the outer marker lit
+                    Sample{"ils-approach.rec", 133.55, "O"},  // its light dark, the letter not
+                    Sample{"ils-approach.rec", 148.6, " "},   // the outer marker passed
+                    Sample{"ils-approach.rec", 182.5, "M"},   // the middle marker, dark phase
+                    Sample{"ils-approach.rec", 195.6, "I"},   // the inner marker, dark phase
+                    Sample{"ils-approach.rec", 201, " "},     // the end, the inner marker passed
+                    Sample{"turn-heading-hold.rec", 10, " "},
+                    Sample{"turn-heading-hold.rec", 25, " "},  // banked right
+                    Sample{"turn-heading-hold.rec", 60, " "}));
+
+TEST(Feed, RunReportsAStaleFeedInItsJsonAndTheValuesHold) {
+  const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
+  TempFolder folder;
+  const std::filesystem::path recording = folder.Write("short.rec", RecordingText(turn, 120));
+  folder.Write("long.panel", "load Vexo_EADI\nwait 30\n");
+  const ProcessResult run =
+      RunPanelhost({"run", "long.panel", "--json", "--feed", "file:" + recording.string(),
+                    "--protocol", kFixtureProtocol.string(), "--replay-clock", "panel"},
+                   folder.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json state = Json::parse(run.out);
+  EXPECT_EQ(state["feed"]["stale"], true);
+  EXPECT_EQ(state["feed"]["state"], "ended");
+  EXPECT_EQ(state["feed"]["records"], 120);
+  EXPECT_GT(state["feed"]["age"].get<double>(), 10);
+  EXPECT_EQ(state["variables"]["61"].get<double>(), turn[119][Ias]);
+}
+
+// Waits until the recorder says it listens.
+bool Listening(const StartedProcess& recorder) {
+  for (int i = 0; i < 500; ++i) {
+    if (ReadFile(recorder.err).find("recording udp://") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(Feed, RecordKeepsEachDatagramWithItsTimeAndTheRecordingReplays) {
+  const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
+  TempFolder folder;
+  const uint16_t port = FreePort();
+  const StartedProcess recorder = StartPanelhost(
+      {"record", "--feed", "udp://127.0.0.1:" + std::to_string(port), "kept.rec", "--records", "5"},
+      folder.Path());
+  ASSERT_TRUE(Listening(recorder));
+  LoopbackSender sender(port);
+  const auto before = std::chrono::system_clock::now();
+  for (size_t i = 300; i < 304; ++i) {
+    sender.Send(turn[i].text + "\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  sender.Send(turn[304].text);  // a separator is not required at the end
+  const ProcessResult finished = FinishPanelhost(recorder);
+  ASSERT_EQ(finished.exitCode, 0) << finished.err;
+  EXPECT_NE(finished.err.find("recorded 5 records to kept.rec"), std::string::npos) << finished.err;
+
+  std::istringstream kept(ReadFile(folder.Path() / "kept.rec"));
+  std::string line;
+  double previous = 0;
+  const double sentAt = std::chrono::duration<double>(before.time_since_epoch()).count();
+  for (size_t i = 300; i < 305; ++i) {
+    ASSERT_TRUE(std::getline(kept, line));
+    const size_t blank = line.find(' ');
+    const double time = std::stod(line.substr(0, blank));
+    EXPECT_EQ(line.substr(blank + 1), turn[i].text);
+    EXPECT_GE(time, previous);
+    EXPECT_NEAR(time, sentAt, 2.0);
+    previous = time;
+  }
+  EXPECT_FALSE(std::getline(kept, line));
+
+  folder.Write("show.panel", "load Vexo_EADI\nwait 1\n");
+  const ProcessResult replay =
+      RunPanelhost({"run", "show.panel", "--json", "--feed", "file:kept.rec", "--protocol",
+                    kFixtureProtocol.string(), "--replay-clock", "panel"},
+                   folder.Path());
+  ASSERT_EQ(replay.exitCode, 0) << replay.err;
+  const Json state = Json::parse(replay.out);
+  EXPECT_EQ(state["feed"]["records"], 5);
+  EXPECT_EQ(state["variables"]["80"].get<double>(), -turn[304][Roll]);
+}
+
+TEST(Feed, RecordStopsOnSigtermKeepingWhatArrivedAndNeverOverwritesUnasked) {
+  TempFolder folder;
+  const uint16_t port = FreePort();
+  const std::string address = "udp://127.0.0.1:" + std::to_string(port);
+  const StartedProcess recorder =
+      StartPanelhost({"record", "--feed", address, "kept.rec"}, folder.Path());
+  ASSERT_TRUE(Listening(recorder));
+  LoopbackSender sender(port);
+  for (int i = 0; i < 3; ++i) sender.Send("1,2,3\n");
+  for (int i = 0; i < 200 && ReadFile(folder.Path() / "kept.rec").size() < 3 * 6; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(recorder.pid, SIGTERM);
+  const ProcessResult stopped = FinishPanelhost(recorder);
+  EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+  EXPECT_NE(stopped.err.find("recorded 3 records"), std::string::npos) << stopped.err;
+  const std::string kept = ReadFile(folder.Path() / "kept.rec");
+
+  const ProcessResult again =
+      RunPanelhost({"record", "--feed", address, "kept.rec", "--seconds", "0.1"}, folder.Path());
+  EXPECT_EQ(again.exitCode, 2);
+  EXPECT_NE(again.err.find("kept.rec: exists already; name another file or pass --force"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(ReadFile(folder.Path() / "kept.rec"), kept);
+
+  const ProcessResult forced = RunPanelhost(
+      {"record", "--feed", address, "kept.rec", "--seconds", "0.1", "--force"}, folder.Path());
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(ReadFile(folder.Path() / "kept.rec"), "");
+}
+
+TEST(Feed, BadFeedOptionsAreRefusedBeforeAnythingRuns) {
+  TempFolder folder;
+  folder.Write("show.panel", "load Vexo_EADI\npass\n");
+  const std::filesystem::path badProtocol = folder.Write(
+      "bad.xml",
+      "<PropertyList>\n<generic>\n<output>\n<chunk><type>float</type><node>/a</node></chunk>\n"
+      "</output>\n</generic>\n</PropertyList>\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--feed", "bogus"}, 2, "write udp://127.0.0.1:PORT for a live stream"},
+      {{"--feed", "file:missing.rec"}, 2, "missing.rec: cannot open the recording"},
+      {{"--feed", "udp://127.0.0.1:0", "--protocol", badProtocol.string()},
+       2,
+       badProtocol.string() + ":4: chunk \"#1\": format \"%d\" does not print a float"},
+      {{"--feed", "udp://127.0.0.1:0", "--protocol", kFixtureProtocol.string(), "--feed-input",
+        "udp://127.0.0.1:5501"},
+       2,
+       "no <input> section"},
+      {{"--protocol", kFixtureProtocol.string()}, 107, "--protocol requires --feed"},
+      {{"--feed", "udp://127.0.0.1:0", "--replay-clock", "fast"}, 105, "--replay-clock"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"run", "show.panel"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult run = RunPanelhost(arguments, folder.Path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.message << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(Feed, HelpNamesTheFeedOptionsAndTheRecorder) {
+  TempFolder folder;
+  const ProcessResult run = RunPanelhost({"run", "--help"}, folder.Path());
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* option : {"--feed", "--protocol", "--replay-clock", "--feed-input",
+                             "udp://127.0.0.1:PORT", "file:RECORDING"})
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  const ProcessResult record = RunPanelhost({"record", "--help"}, folder.Path());
+  EXPECT_EQ(record.exitCode, 0);
+  for (const char* option : {"--feed", "FILE", "--seconds", "--records", "--force"})
+    EXPECT_NE(record.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace panel::feed

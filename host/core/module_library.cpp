@@ -1,13 +1,12 @@
 // Opening a gauge module and reading its exported records.
 #include "host/core/module_library.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <set>
 
 #include "host/core/dib.h"
 #include "host/core/error.h"
+#include "host/core/module_file.h"
 
 #ifndef PANEL_DEFAULT_GAUGE_DIR
 #define PANEL_DEFAULT_GAUGE_DIR "."
@@ -20,10 +19,13 @@ namespace {
 // Far more rows than a module has; a table without its end mark stops here.
 constexpr int kLongestTable = 65536;
 
-std::string DlError() {
-  const char* message = dlerror();
-  return message ? message : "unknown error";
-}
+// Folders in PANEL_GAUGE_PATH are separated as the system separates them in PATH: Windows
+// folders start with a drive letter and its colon.
+#if defined(_WIN32)
+constexpr char kSearchPathSeparator = ';';
+#else
+constexpr char kSearchPathSeparator = ':';
+#endif
 
 }  // namespace
 
@@ -38,7 +40,7 @@ std::vector<std::filesystem::path> GaugeSearchPath() {
   const char* fromEnvironment = std::getenv("PANEL_GAUGE_PATH");
   std::string_view list = fromEnvironment ? fromEnvironment : PANEL_DEFAULT_GAUGE_DIR;
   while (!list.empty()) {
-    const size_t colon = list.find(':');
+    const size_t colon = list.find(kSearchPathSeparator);
     const std::string_view folder = list.substr(0, colon);
     if (!folder.empty()) folders.emplace_back(folder);
     if (colon == std::string_view::npos) break;
@@ -59,14 +61,14 @@ std::filesystem::path FindModule(std::string_view nameOrPath,
   for (const std::filesystem::path& folder : searchPath) {
     std::filesystem::path candidate = folder / (std::string(nameOrPath) + ".gau");
     if (std::filesystem::exists(candidate)) return candidate;
-    searched += (searched.empty() ? "" : ":") + folder.string();
+    searched += (searched.empty() ? "" : std::string(1, kSearchPathSeparator)) + folder.string();
   }
   throw Error("no gauge module " + std::string(nameOrPath) + ".gau in " +
               (searched.empty() ? std::string("an empty search path") : searched) +
               " (set PANEL_GAUGE_PATH)");
 }
 
-void ModuleLibrary::Closer::operator()(void* handle) const { dlclose(handle); }
+void ModuleLibrary::Closer::operator()(void* handle) const { CloseModuleFile(handle); }
 
 ModuleLibrary::ModuleLibrary(const std::filesystem::path& path, uint32_t resourceToken,
                              HostServiceTable* services)
@@ -74,12 +76,14 @@ ModuleLibrary::ModuleLibrary(const std::filesystem::path& path, uint32_t resourc
   const std::string file = FileName();
   auto fail = [&](const std::string& what) { return Error(path_.string() + ": " + what); };
 
-  dlerror();
-  handle_.reset(dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL));
-  if (!handle_) throw fail("cannot open as a library: " + DlError());
+  std::string openError;
+  handle_.reset(OpenModuleFile(path_, openError));
+  if (!handle_) throw fail("cannot open as a library: " + openError);
+  resourceToken_ = ModuleFileResourceHandle(handle_.get(), resourceToken);
 
-  linkage_ = static_cast<ModuleLinkage*>(dlsym(handle_.get(), GAUGE_LINKAGE_SYMBOL));
-  auto* imports = static_cast<ImportEntry*>(dlsym(handle_.get(), GAUGE_IMPORT_TABLE_SYMBOL));
+  linkage_ = static_cast<ModuleLinkage*>(ModuleFileSymbol(handle_.get(), GAUGE_LINKAGE_SYMBOL));
+  auto* imports =
+      static_cast<ImportEntry*>(ModuleFileSymbol(handle_.get(), GAUGE_IMPORT_TABLE_SYMBOL));
   if (!linkage_ || !imports)
     throw fail(std::string("not a gauge module: it exports no ") +
                (!linkage_ ? GAUGE_LINKAGE_SYMBOL : GAUGE_IMPORT_TABLE_SYMBOL) + " record");
@@ -109,7 +113,8 @@ ModuleLibrary::ModuleLibrary(const std::filesystem::path& path, uint32_t resourc
     if (!present)
       throw fail("gauge " + std::string(header_->name) + " has no " + routine + " routine");
 
-  nameMap_ = static_cast<const GaugeNameMap*>(dlsym(handle_.get(), GAUGE_NAME_MAP_SYMBOL));
+  nameMap_ =
+      static_cast<const GaugeNameMap*>(ModuleFileSymbol(handle_.get(), GAUGE_NAME_MAP_SYMBOL));
   try {
     tree_ = std::make_unique<ElementTree>(header_->elements[0], nameMap_);
   } catch (const Error& error) {
@@ -118,19 +123,17 @@ ModuleLibrary::ModuleLibrary(const std::filesystem::path& path, uint32_t resourc
   if (nameMap_ && nameMap_->areas && nameMap_->areaCount < 0)
     throw fail("name map has a negative area count");
 
-  if (const auto* rows =
-          static_cast<const ModuleBitmap*>(dlsym(handle_.get(), GAUGE_BITMAPS_SYMBOL))) {
-    for (int i = 0; rows[i].id != 0; ++i) {
-      if (i >= kLongestTable) throw fail("ModuleBitmaps has no end row");
-      const ModuleBitmap& row = rows[i];
-      if (bitmaps_.Find(row.id)) throw fail("bitmap " + Hex(row.id) + " is listed twice");
-      if (!row.bytes) throw fail("bitmap " + Hex(row.id) + " has no bytes");
+  try {
+    for (const ModuleFileBitmap& row : ModuleFileBitmaps(handle_.get())) {
+      if (bitmaps_.Find(row.id)) throw Error("bitmap " + Hex(row.id) + " is listed twice");
       try {
-        bitmaps_.Add(row.id, ParsePackedDib({row.bytes, row.size}));
+        bitmaps_.Add(row.id, ParsePackedDib(row.packedDib));
       } catch (const Error& error) {
-        throw fail("bitmap " + Hex(row.id) + ": " + error.what());
+        throw Error("bitmap " + Hex(row.id) + ": " + error.what());
       }
     }
+  } catch (const Error& error) {
+    throw fail(error.what());
   }
 
   // Before any module routine runs, as the modules never test the slot.

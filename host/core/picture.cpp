@@ -1,7 +1,9 @@
 // The compositor front and the PNG reader and writer (libpng).
 #include "host/core/picture.h"
 
+#if PANEL_HAVE_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -61,6 +63,7 @@ void Compositor::Draw(const GaugeScene& scene, Framebuffer& frame) {
 Compositor::Compositor() : state_(std::make_unique<State>()) {}
 Compositor::~Compositor() = default;
 
+#if PANEL_HAVE_PNG
 namespace {
 
 struct FileCloser {
@@ -107,5 +110,16 @@ Framebuffer ReadPng(const std::filesystem::path& file) {
   }
   return frame;
 }
+
+#else
+// A build without libpng (the Windows host) reports its states as JSON only.
+void WritePng(const Framebuffer&, const std::filesystem::path& file) {
+  throw Error(file.string() + ": cannot write PNG: this build of the host has no PNG support");
+}
+
+Framebuffer ReadPng(const std::filesystem::path& file) {
+  throw Error(file.string() + ": cannot read PNG: this build of the host has no PNG support");
+}
+#endif
 
 }  // namespace panel

@@ -50,7 +50,8 @@ SoundCounts PlatformLink::Sound() const {
   const platform::SoundCounters counters = platform::ReadSoundCounters();
   return {counters.plays, counters.rewinds};
 }
-#else
+#elif !defined( \
+    _WIN32)  // Windows modules are reached through their imports: platform_link_win32.cpp
 PlatformLink::PlatformLink(std::function<int(const ShownMessage&)>) {}
 PlatformLink::~PlatformLink() = default;
 bool PlatformLink::Available() { return false; }

@@ -25,7 +25,8 @@ struct SoundCounts {
 };
 
 // While it lives, every message box a module shows goes to `record` (which also presents it);
-// sound counts start from zero. Without the platform layer (a Windows host) it does nothing.
+// sound counts start from zero. A Windows host takes over the modules' imports instead of a
+// platform layer. Without either it does nothing.
 class PlatformLink {
  public:
   explicit PlatformLink(std::function<int(const ShownMessage&)> record);

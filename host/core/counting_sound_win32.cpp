@@ -1,0 +1,139 @@
+// Forwarding wrappers of IDirectSound and IDirectSoundBuffer that count plays and rewinds.
+#include "host/core/counting_sound_win32.h"
+
+namespace panel {
+
+namespace {
+
+// Each wrapper holds one reference to the system's object and lives as long as the module holds
+// references to the wrapper.
+class CountingBuffer final : public IDirectSoundBuffer {
+ public:
+  explicit CountingBuffer(IDirectSoundBuffer* inner) : inner_(inner) {}
+
+  HRESULT WINAPI QueryInterface(REFIID iid, void** object) override {
+    return inner_->QueryInterface(iid, object);
+  }
+  ULONG WINAPI AddRef() override {
+    inner_->AddRef();
+    return ++references_;
+  }
+  ULONG WINAPI Release() override {
+    inner_->Release();
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT WINAPI GetCaps(LPDSBCAPS caps) override { return inner_->GetCaps(caps); }
+  HRESULT WINAPI GetCurrentPosition(LPDWORD play, LPDWORD write) override {
+    return inner_->GetCurrentPosition(play, write);
+  }
+  HRESULT WINAPI GetFormat(LPWAVEFORMATEX format, DWORD size, LPDWORD written) override {
+    return inner_->GetFormat(format, size, written);
+  }
+  HRESULT WINAPI GetVolume(LPLONG volume) override { return inner_->GetVolume(volume); }
+  HRESULT WINAPI GetPan(LPLONG pan) override { return inner_->GetPan(pan); }
+  HRESULT WINAPI GetFrequency(LPDWORD frequency) override {
+    return inner_->GetFrequency(frequency);
+  }
+  HRESULT WINAPI GetStatus(LPDWORD status) override { return inner_->GetStatus(status); }
+  HRESULT WINAPI Initialize(LPDIRECTSOUND directSound, LPCDSBUFFERDESC description) override {
+    return inner_->Initialize(directSound, description);
+  }
+  HRESULT WINAPI Lock(DWORD offset, DWORD bytes, LPVOID* first, LPDWORD firstBytes, LPVOID* second,
+                      LPDWORD secondBytes, DWORD flags) override {
+    return inner_->Lock(offset, bytes, first, firstBytes, second, secondBytes, flags);
+  }
+  HRESULT WINAPI Play(DWORD reserved, DWORD priority, DWORD flags) override {
+    const HRESULT result = inner_->Play(reserved, priority, flags);
+    if (SUCCEEDED(result)) ++TheSoundTally().plays;
+    return result;
+  }
+  HRESULT WINAPI SetCurrentPosition(DWORD position) override {
+    const HRESULT result = inner_->SetCurrentPosition(position);
+    if (SUCCEEDED(result)) ++TheSoundTally().rewinds;
+    return result;
+  }
+  HRESULT WINAPI SetFormat(LPCWAVEFORMATEX format) override { return inner_->SetFormat(format); }
+  HRESULT WINAPI SetVolume(LONG volume) override { return inner_->SetVolume(volume); }
+  HRESULT WINAPI SetPan(LONG pan) override { return inner_->SetPan(pan); }
+  HRESULT WINAPI SetFrequency(DWORD frequency) override { return inner_->SetFrequency(frequency); }
+  HRESULT WINAPI Stop() override { return inner_->Stop(); }
+  HRESULT WINAPI Unlock(LPVOID first, DWORD firstBytes, LPVOID second, DWORD secondBytes) override {
+    return inner_->Unlock(first, firstBytes, second, secondBytes);
+  }
+  HRESULT WINAPI Restore() override { return inner_->Restore(); }
+
+  IDirectSoundBuffer* Inner() const { return inner_; }
+
+ private:
+  IDirectSoundBuffer* inner_;
+  ULONG references_ = 1;
+};
+
+class CountingDirectSound final : public IDirectSound {
+ public:
+  explicit CountingDirectSound(IDirectSound* inner) : inner_(inner) {}
+
+  HRESULT WINAPI QueryInterface(REFIID iid, void** object) override {
+    return inner_->QueryInterface(iid, object);
+  }
+  ULONG WINAPI AddRef() override {
+    inner_->AddRef();
+    return ++references_;
+  }
+  ULONG WINAPI Release() override {
+    inner_->Release();
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT WINAPI CreateSoundBuffer(LPCDSBUFFERDESC description, LPLPDIRECTSOUNDBUFFER buffer,
+                                   IUnknown* outer) override {
+    const HRESULT result = inner_->CreateSoundBuffer(description, buffer, outer);
+    if (SUCCEEDED(result) && buffer && *buffer) *buffer = new CountingBuffer(*buffer);
+    return result;
+  }
+  HRESULT WINAPI GetCaps(LPDSCAPS caps) override { return inner_->GetCaps(caps); }
+  HRESULT WINAPI DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original,
+                                      LPLPDIRECTSOUNDBUFFER duplicate) override {
+    // Every buffer the module holds came from CreateSoundBuffer above, so it is a counted one.
+    IDirectSoundBuffer* system =
+        original ? static_cast<CountingBuffer*>(original)->Inner() : nullptr;
+    const HRESULT result = inner_->DuplicateSoundBuffer(system, duplicate);
+    if (SUCCEEDED(result) && duplicate && *duplicate) *duplicate = new CountingBuffer(*duplicate);
+    return result;
+  }
+  HRESULT WINAPI SetCooperativeLevel(HWND window, DWORD level) override {
+    return inner_->SetCooperativeLevel(window, level);
+  }
+  HRESULT WINAPI Compact() override { return inner_->Compact(); }
+  HRESULT WINAPI GetSpeakerConfig(LPDWORD config) override {
+    return inner_->GetSpeakerConfig(config);
+  }
+  HRESULT WINAPI SetSpeakerConfig(DWORD config) override {
+    return inner_->SetSpeakerConfig(config);
+  }
+  HRESULT WINAPI Initialize(LPCGUID device) override { return inner_->Initialize(device); }
+
+ private:
+  IDirectSound* inner_;
+  ULONG references_ = 1;
+};
+
+}  // namespace
+
+SoundTally& TheSoundTally() {
+  static SoundTally tally;
+  return tally;
+}
+
+HRESULT WINAPI CountingDirectSoundCreate(LPCGUID device, LPDIRECTSOUND* directSound,
+                                         LPUNKNOWN outer) {
+  const HRESULT result = DirectSoundCreate(device, directSound, outer);
+  if (SUCCEEDED(result) && directSound && *directSound)
+    *directSound = new CountingDirectSound(*directSound);
+  return result;
+}
+
+}  // namespace panel

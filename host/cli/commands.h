@@ -13,6 +13,17 @@ namespace panel::cli {
 int Run(const std::filesystem::path& script, bool printJson, bool traceServices,
         const feed::FeedSettings& feed);
 int Info(const std::string& module);
+// panelhost block [show|get|set|toggle] [WORD] [VALUE]: the instrument block "KBX57" as a sibling
+// instrument sees it. 0: done; 1: a change made while no instrument held the block (so it is
+// gone again); 2: a bad word, value or action, or no block.
+struct BlockRequest {
+  std::string action;
+  std::string word;
+  std::string value;
+  bool allWords = false;
+  bool json = false;
+};
+int Block(const BlockRequest& request);
 int Demo(const std::filesystem::path& outputFolder, const std::filesystem::path& script);
 
 }  // namespace panel::cli

@@ -47,7 +47,17 @@ int main(int argc, char** argv) {
                    "fly this panel script instead of the shipped approach (start from a copy of "
                    "share/demo/approach.panel)");
 
-  CLI::App* block = app.add_subcommand("block", "read and toggle the shared instrument block");
+  panel::cli::BlockRequest blockRequest;
+  CLI::App* block = app.add_subcommand(
+      "block",
+      "read, set and toggle the shared instrument block \"KBX57\" like a sibling instrument: "
+      "block | block get fdOn | block set 28 1 | block toggle fdHeadingSelect");
+  block->add_option("ACTION", blockRequest.action, "show (the default), get, set or toggle");
+  block->add_option("WORD", blockRequest.word,
+                    "fdOn, fdHeadingSelect, altitudeReadoutSelect, or a byte offset 0..32");
+  block->add_option("VALUE", blockRequest.value, "for set: a 32-bit integer, decimal or 0x hex");
+  block->add_flag("--all", blockRequest.allWords, "show all nine words, not only the named ones");
+  block->add_flag("--json", blockRequest.json, "show the words as one JSON object");
   CLI::App* view = app.add_subcommand("view", "open the panel in a window");
 #if PANEL_HAVE_VIEWER
   panel::viewer::ViewerOptions viewOptions;
@@ -59,11 +69,12 @@ int main(int argc, char** argv) {
   if (*run) return panel::cli::Run(script, json, trace, feed);
   if (*record) return panel::feed::Record(recordSettings, std::cerr, std::cerr);
   if (*info) return panel::cli::Info(module);
+  if (*block) return panel::cli::Block(blockRequest);
   if (*demo) return panel::cli::Demo(out, demoScript);
 #if PANEL_HAVE_VIEWER
   if (*view) return panel::viewer::Run(viewOptions);
 #endif
-  for (CLI::App* pending : {block, view})
+  for (CLI::App* pending : {view})
     if (*pending) {
       std::cerr << "panelhost " << pending->get_name() << ": not available yet\n";
       return 2;

@@ -3,6 +3,7 @@
 
 #include "host/cli/commands.h"
 #include "host/core/error.h"
+#include "host/core/named_block.h"
 #include "host/core/script.h"
 #include "host/core/state_json.h"
 #include "host/demo/model_command.h"
@@ -15,6 +16,13 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
     PanelOptions options;
     options.recordServiceCalls = traceServices;
     Panel panel(options);
+    // The script's block lines and the JSON state see the block the instruments and their
+    // siblings share; without one the script may still run, only its block lines are refused.
+    try {
+      panel.AttachBlock(NamedBlock::Open());
+    } catch (const Error& error) {
+      std::cerr << "panelhost run: " << error.what() << "\n";
+    }
     std::unique_ptr<feed::Feed> feed;
     if (!feedSettings.source.empty()) {
       feed = std::make_unique<feed::Feed>(feedSettings);

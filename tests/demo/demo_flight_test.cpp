@@ -3,6 +3,7 @@
 // command refuses what it must.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <webp/demux.h>
 
 #include <array>
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "host/core/error.h"
+#include "host/core/picture.h"
 
 namespace {
 
@@ -139,6 +143,110 @@ TEST_F(ShippedApproach, TranscriptShowsEveryAnnunciatorStringMarkerAndModeInOrde
   const auto& radioAltitude = changes.at("RadioAltitudeText");
   EXPECT_GT(radioAltitude.size(), 100u);
   EXPECT_EQ(std::count(radioAltitude.begin(), radioAltitude.end(), "   0"), 1);
+}
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int CountOf(const std::string& text, const std::string& label) {
+  // "(274 frames" or "(27 moments" in the summary
+  const std::regex number("\\((\\d+) " + label);
+  std::smatch match;
+  return std::regex_search(text, match, number) ? std::stoi(match[1]) : -1;
+}
+
+TEST_F(ShippedApproach, AnimationDecodesFrameByFrameAndTheContactSheetReads) {
+  const std::vector<uint8_t> bytes = ReadBytes(*folder_ / "approach.webp");
+  ASSERT_FALSE(bytes.empty());
+  WebPData data{bytes.data(), bytes.size()};
+  WebPAnimDecoderOptions options;
+  ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  ASSERT_NE(decoder, nullptr) << "not an animated WebP";
+  WebPAnimInfo info;
+  ASSERT_TRUE(WebPAnimDecoderGetInfo(decoder, &info));
+  // Both gauges side by side (430 + 184 wide, the taller 411 high) over a caption strip.
+  EXPECT_EQ(info.canvas_width, 614u);
+  EXPECT_GT(info.canvas_height, 411u);
+  EXPECT_EQ(static_cast<int>(info.frame_count), CountOf(outcome_->output, "frames"));
+  EXPECT_GT(info.frame_count, 100u);
+  int decoded = 0, skyFrames = 0;
+  std::vector<int> timestamps;
+  uint8_t* pixels = nullptr;
+  int timestamp = 0;
+  auto blue = [&](int x, int y) {
+    const uint8_t* pixel = pixels + (y * static_cast<int>(info.canvas_width) + x) * 4;
+    return pixel[2] > 150 && pixel[0] < 90;
+  };
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) << "frame " << decoded;
+    if (!timestamps.empty()) {
+      EXPECT_GT(timestamp, timestamps.back());
+    }
+    timestamps.push_back(timestamp);
+    // The sky of the sphere, up and to either side of its centre, in level flight and turns.
+    if (blue(250, 120) || blue(160, 110)) ++skyFrames;
+    ++decoded;
+  }
+  WebPAnimDecoderDelete(decoder);
+  EXPECT_EQ(decoded, static_cast<int>(info.frame_count));
+  EXPECT_GT(skyFrames, decoded * 9 / 10);
+  // 8 frames a second of output: the frames are 125 ms apart; the last one is held longer.
+  ASSERT_GE(timestamps.size(), 3u);
+  EXPECT_EQ(timestamps[1] - timestamps[0], 125);
+  EXPECT_GT(timestamps.back() - timestamps[timestamps.size() - 2], 1000);
+
+  const panel::Framebuffer sheet = panel::ReadPng(*folder_ / "moments.png");
+  EXPECT_GE(sheet.width, 5 * 307);
+  EXPECT_GE(CountOf(outcome_->output, "moments"), 20);
+}
+
+TEST(DemoCommand, RefusesBadInputClearlyAndKeepsWhatAFailedFlightRecorded) {
+  const std::filesystem::path folder = TestFolder("command");
+  std::ofstream(folder / "a-file") << "not a folder";
+  std::ofstream(folder / "failing.panel")
+      << "load Vexo_EADI\nmodel approach\npass\nexpect Vexo_EADI FmaLateralActive \"HDG\"\n";
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int exitCode;
+    std::string message;
+    std::filesystem::path written;  // a file that must exist afterwards, if any
+  };
+  const Case cases[] = {
+      {"a missing script",
+       "demo --script " + (folder / "missing.panel").string() + " --out " +
+           (folder / "out1").string(),
+       2,
+       (folder / "missing.panel").string() + ": cannot read",
+       {}},
+      {"an output that is a file",
+       "demo --out " + (folder / "a-file").string(),
+       2,
+       "cannot make the output folder",
+       {}},
+      {"a flight whose expectation fails",
+       "demo --script " + (folder / "failing.panel").string() + " --out " +
+           (folder / "out2").string(),
+       1, "failing.panel:4: expected Vexo_EADI FmaLateralActive \"HDG\", got \"    \"",
+       folder / "out2" / "transcript.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = RunPanelhost(c.arguments);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+    if (!c.written.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(c.written));
+    }
+  }
+  const Outcome help = RunPanelhost("demo --help");
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* mentioned : {"--out", "--script", "approach.webp", "moments.png", "transcript"})
+    EXPECT_NE(help.output.find(mentioned), std::string::npos) << mentioned << "\n" << help.output;
 }
 
 TEST(ModelScriptCommand, RefusesWhatItMustWithFileAndLine) {

@@ -139,6 +139,10 @@ double Feed::Now(const Panel* panel) const {
 
 void Feed::Attach(Panel& panel, bool paceToWallClock) {
   pace_ = paceToWallClock;
+  paceStart_.reset();
+  // A new panel's events start afresh; its throttle variables start at the newest record's.
+  eventsSeen_ = panel.Events().size();
+  for (PendingThrottle& pending : pending_) pending.active = false;
   panel.AddPassHooks({[this](Panel& p) { BeforePass(p); }, {}});
 }
 

@@ -71,7 +71,7 @@ class Feed {
   // Adds the pass hook that applies the newest record before every pass. With
   // `paceToWallClock` the hook also holds each pass to its time on the wall clock, for front ends
   // that do not pace themselves (panelhost run with a live source). The feed must outlive the
-  // panel's passes.
+  // panel's passes; it can be attached to the next panel when one is replaced.
   void Attach(Panel& panel, bool paceToWallClock);
   // The hook's work, for a front end that calls it itself.
   void BeforePass(Panel& panel);

@@ -26,7 +26,9 @@ void AddFeedOptions(CLI::App& command, FeedSettings& settings) {
       ->transform(
           CLI::CheckedTransformer(std::map<std::string, ReplayClock>{{"real", ReplayClock::Real},
                                                                      {"panel", ReplayClock::Panel}},
-                                  CLI::ignore_case))
+                                  CLI::ignore_case)
+              .description(""))
+      ->type_name("real|panel")
       ->default_str("real")
       ->needs(feed);
   command

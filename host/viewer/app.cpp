@@ -30,6 +30,8 @@ App::App(const ViewerOptions& options, Window& window)
   session_ = std::make_unique<Session>(
       options.modules, options.passesPerSecond,
       [this](const ShownMessage& message) { return window_.ShowMessage(message); });
+  if (!options.feed.source.empty())
+    session_->AttachFeed(std::make_unique<feed::Feed>(options.feed));
   actions_.screenshot = [this] { Screenshot(); };
 #if PANEL_VIEWER_HAVE_DEMO
   actions_.playDemo = [this] { PlayDemo(); };
@@ -202,6 +204,7 @@ void App::Render() {
     inspector_.Draw(*session_, view_, actions_, Now(), static_cast<float>(panelAreaWidth_),
                     kInspectorWidth, static_cast<float>(height));
   DrawHelp(view_.helpShown);
+  DrawFeedBanner(*session_);
   ImGui::Render();
 
   SDL_Renderer* renderer = window_.Renderer();

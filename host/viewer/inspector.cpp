@@ -125,7 +125,29 @@ void Inspector::DrawClock(Session& session, ViewSettings& view, const InspectorA
   ImGui::Checkbox("smooth scaling", &view.smooth);
   ImGui::Text("panel time %.2f s   pass %" PRIu64 "%s", panel.Time(), panel.Passes(),
               session.Paused() ? "   (paused)" : "");
+  if (const feed::Feed* feed = session.LiveFeed()) DrawFeed(feed->Status());
   ImGui::Separator();
+}
+
+void Inspector::DrawFeed(const feed::FeedStatus& status) {
+  // Stale data must be impossible to miss: the gauges then show the last values received.
+  if (status.stale)
+    ImGui::TextColored(ImVec4(1, 0.3f, 0.3f, 1), "FEED %s: %s",
+                       status.state == "ended" ? "ENDED" : "STALE",
+                       status.age ? "no record for over a second, values held" : "no record yet");
+  else
+    ImGui::TextColored(ImVec4(0.4f, 1, 0.4f, 1), "feed %s", status.state.c_str());
+  ImGui::TextDisabled("%s", status.source.c_str());
+  ImGui::Text("records %" PRIu64 "   refused %" PRIu64 "   age %.2f s", status.records,
+              status.rejected, status.age.value_or(0.0));
+  if (status.simTime) ImGui::Text("simulator time %.2f s", *status.simTime);
+  if (!status.lastProblem.empty())
+    ImGui::TextColored(ImVec4(1, 0.6f, 0.3f, 1), "%s", status.lastProblem.c_str());
+  if (!status.input.empty())
+    ImGui::Text("throttles to %s: %" PRIu64 " sent, %" PRIu64 " failed", status.input.c_str(),
+                status.throttlesSent, status.sendFailures);
+  if (!status.lastSendProblem.empty())
+    ImGui::TextColored(ImVec4(1, 0.6f, 0.3f, 1), "%s", status.lastSendProblem.c_str());
 }
 
 void Inspector::DrawVariables(Session& session) {
@@ -289,6 +311,23 @@ void Inspector::DrawLog(Session& session) {
     ImGui::SetScrollHereY(1.0f);
   }
   ImGui::EndChild();
+}
+
+void DrawFeedBanner(const Session& session) {
+  const feed::Feed* feed = session.LiveFeed();
+  if (!feed) return;
+  const feed::FeedStatus status = feed->Status();
+  if (!status.stale) return;
+  const std::string text = status.records == 0 ? "FEED: waiting for the first record"
+                           : status.state == "ended"
+                               ? "FEED ENDED: the recording is over, values held"
+                               : "FEED STALE: no record for " +
+                                     std::to_string(static_cast<int>(status.age.value_or(0))) +
+                                     " s, values held";
+  ImDrawList* draw = ImGui::GetForegroundDrawList();
+  const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+  draw->AddRectFilled(ImVec2(4, 4), ImVec2(16 + size.x, 12 + size.y), IM_COL32(170, 20, 20, 230));
+  draw->AddText(ImVec2(10, 8), IM_COL32(255, 255, 255, 255), text.c_str());
 }
 
 void DrawHelp(bool& shown) {

@@ -38,6 +38,7 @@ class Inspector {
   void DrawBlock(Session& session);
   void DrawElements(Session& session);
   void DrawLog(Session& session);
+  void DrawFeed(const feed::FeedStatus& status);
 
   std::array<char, 1024> scriptPath_{};
   std::string scriptError_;
@@ -46,5 +47,8 @@ class Inspector {
 
 // The keys and mouse actions, as a window of their own.
 void DrawHelp(bool& shown);
+
+// A banner across the top of the panel while the live feed is stale, inspector shown or not.
+void DrawFeedBanner(const Session& session);
 
 }  // namespace panel::viewer

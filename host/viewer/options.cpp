@@ -1,6 +1,7 @@
 // The view subcommand's command line.
 #include <CLI/CLI.hpp>
 
+#include "host/feed/feed_cli.h"
 #include "host/viewer/control_channel.h"
 #include "host/viewer/viewer.h"
 
@@ -33,6 +34,7 @@ void DescribeOptions(CLI::App& view, ViewerOptions& options) {
                 std::string("read commands from standard input and answer each on standard "
                             "output (for driving the viewer from another program): ") +
                     kControlCommands);
+  feed::AddFeedOptions(view, options.feed);
 }
 
 }  // namespace panel::viewer

@@ -89,6 +89,7 @@ void Session::Build() {
   }
   player_ = std::make_unique<ScriptPlayer>(*panel_);
   panel_->AddPassHooks({.before = {}, .after = [this](Panel&) { CollectVariablesRead(); }});
+  if (feed_) feed_->Attach(*panel_, false);
   eventsNoted_ = 0;
   messagesNoted_ = 0;
   scriptNoted_ = ScriptPlayer::Status::Idle;
@@ -98,6 +99,12 @@ void Session::Build() {
   // Draw once so the window has a picture before the clock starts.
   panel_->Pass();
   anchored_ = false;
+}
+
+void Session::AttachFeed(std::unique_ptr<feed::Feed> feed) {
+  feed_ = std::move(feed);
+  feed_->Attach(*panel_, false);
+  Note("feed " + feed_->Status().source);
 }
 
 void Session::Reset() {

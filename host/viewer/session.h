@@ -15,6 +15,7 @@
 
 #include "host/core/panel.h"
 #include "host/core/script.h"
+#include "host/feed/feed.h"
 #include "host/viewer/script_player.h"
 
 namespace panel::viewer {
@@ -38,6 +39,11 @@ class Session {
   Panel& Current() { return *panel_; }
   ScriptPlayer& Player() { return *player_; }
   const std::vector<std::string>& Modules() const { return modules_; }
+
+  // A live feed that sets the host variables before every pass, on this panel and on every one
+  // that Reset builds; its status is shown by the inspector.
+  void AttachFeed(std::unique_ptr<feed::Feed> feed);
+  const feed::Feed* LiveFeed() const { return feed_.get(); }
 
   // A fresh panel with the same modules: every gauge killed and placed anew, panel time at 0, the
   // script stopped, the log kept.
@@ -86,6 +92,7 @@ class Session {
   std::vector<std::string> modules_;
   double rate_;
   MessageShower showMessage_;
+  std::unique_ptr<feed::Feed> feed_;  // outlives every panel it is attached to
   std::unique_ptr<Panel> panel_;
   std::unique_ptr<ScriptPlayer> player_;
   std::set<uint32_t> variablesRead_;

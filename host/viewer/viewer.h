@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/feed/feed.h"
+
 namespace CLI {
 class App;
 }
@@ -22,6 +24,7 @@ struct ViewerOptions {
   bool paused = false;
   bool control = false;  // commands on standard input, answers on standard output
   std::filesystem::path shots = ".";
+  feed::FeedSettings feed;  // --feed: FlightGear live or a recorded flight; empty source: none
 };
 
 // Declares the view subcommand's arguments and options on `view`, filling `options`.

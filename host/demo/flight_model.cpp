@@ -177,11 +177,13 @@ double FlightModel::VerticalSpeedTarget(const ModelInputs& inputs) {
     // A selected rate pointing away from the level is flown as set.
     return selected / kFeetPerMinutePerMetrePerSecond;
   }
-  // The selected rate far from the level (1000 ft/min without one), shrinking with the height
-  // left near it, as the flight director's pitch bar asks (in proportion inside 1500 ft), only
-  // brisker: a capture of about 20 seconds that ends on the level instead of creeping up to it.
+  // The selected rate far from the level, shrinking in proportion to the height left inside
+  // 1500 ft of it: the rate at which the pitch command bar stays centred. Without a selected
+  // rate the bar stays centred anyway, and the autopilot holds its level briskly. The last few
+  // feet are closed at a steady 100 ft/min, so a capture ends on the level instead of creeping
+  // up to it.
   const double magnitude = selected == 0.0 ? 1000.0 : std::abs(selected);
-  const double perMinute = std::max(magnitude / 1500.0, 3.0);
+  const double perMinute = selected == 0.0 ? 3.0 : magnitude / 1500.0;
   const double left = std::abs(toGo);
   const double feetPerMinute =
       std::copysign(std::min(magnitude, left * perMinute + std::min(100.0, 20.0 * left)), toGo);

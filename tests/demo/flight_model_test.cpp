@@ -125,7 +125,7 @@ TEST(FlightModelAutopilot, AltitudeHoldLevelsOffAtTheSelectedAltitudeAndStaysThe
     inputs.altitudeHold = true;
     inputs.selectedAltitude = 5000;
     inputs.selectedVerticalSpeed = c.selectedRate;
-    Fly(model, inputs, 120.0);
+    Fly(model, inputs, 240.0);
     for (int check = 0; check < 6; ++check) {
       Fly(model, inputs, 30.0);
       const auto values = ValuesOf(model);

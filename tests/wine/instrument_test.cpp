@@ -1,0 +1,69 @@
+// The attitude director's Windows module under Wine with what only a Windows run has: the block
+// "KBX57" shared by two Wine processes, and the click through Wine's own DirectSound.
+#include "tests/wine/wine_fixture.h"
+
+namespace wine_test {
+namespace {
+
+using InstrumentTest = WineTest;
+
+TEST_F(InstrumentTest, TwoWineProcessesShareTheBlockBothWays) {
+  // The first toggles the director on and holds the block open; the second, a sibling instrument
+  // in its own process, sees it on, turns it off and selects the altitude readout; the first sees
+  // both at its next evaluation.
+  const std::filesystem::path first =
+      WriteScript("first.panel",
+                  "load Vexo_EADI\n"
+                  "pass\n"
+                  "expect Vexo_EADI FdRollBar hidden\n"
+                  "click Vexo_EADI FdOnSwitchArea\n"
+                  "expect Vexo_EADI FdRollBar shown\n"
+                  "signal first.ready\n"
+                  "await second.done 30\n"
+                  "set 73 1000\n"
+                  "set 74 3500\n"
+                  "pass\n"
+                  "expect Vexo_EADI FdRollBar hidden\n"
+                  "expect Vexo_EADI SpeedAltitudeReadout \" 3500\"\n");
+  const std::filesystem::path second = WriteScript("second.panel",
+                                                   "await first.ready 30\n"
+                                                   "load Vexo_EADI\n"
+                                                   "pass\n"
+                                                   "expect block fdOn 1\n"
+                                                   "expect Vexo_EADI FdRollBar shown\n"
+                                                   "click Vexo_EADI FdOnSwitchArea\n"
+                                                   "click Vexo_EADI AltitudeReadoutSwitchArea\n"
+                                                   "expect Vexo_EADI FdRollBar hidden\n"
+                                                   "signal second.done\n");
+  WineProcess firstProcess("first", {WINDOWS_HOST, "run", first.string(), "--json"}, Work());
+  WineProcess secondProcess("second", {WINDOWS_HOST, "run", second.string(), "--json"}, Work());
+  const Finished secondRun = secondProcess.Wait(60);
+  const Finished firstRun = firstProcess.Wait(60);
+  ASSERT_EQ(firstRun.exitCode, 0) << firstRun.Describe();
+  ASSERT_EQ(secondRun.exitCode, 0) << secondRun.Describe();
+  const auto firstState = nlohmann::ordered_json::parse(firstRun.out);
+  EXPECT_EQ(firstState["block"]["fdOn"], 0);
+  EXPECT_EQ(firstState["block"]["altitudeReadoutSelect"], 1);
+}
+
+TEST_F(InstrumentTest, ClickPlaysThroughDirectSoundAndAClickWhilePlayingRewinds) {
+  // The click lasts 25 ms; clicks one pass apart meet it playing, a click after half a second
+  // finds it ended by itself.
+  const std::filesystem::path script = WriteScript("clicks.panel",
+                                                   "load Vexo_EADI\n"
+                                                   "click Vexo_EADI UpClickArea\n"
+                                                   "click Vexo_EADI DownClickArea\n"
+                                                   "sleep 0.5\n"
+                                                   "click Vexo_EADI FdOnSwitchArea\n"
+                                                   "sleep 0.5\n"
+                                                   "click Vexo_EADI FdOnSwitchArea\n");
+  const nlohmann::ordered_json state = WindowsState(script);
+  ASSERT_FALSE(state.empty());
+  EXPECT_EQ(state["messages"].size(), 0u) << "the sound was made: " << state["messages"].dump();
+  EXPECT_EQ(Plays(state), 3);
+  EXPECT_EQ(Rewinds(state), 1);
+  EXPECT_EQ(state["block"]["fdOn"], 0);
+}
+
+}  // namespace
+}  // namespace wine_test

@@ -4,7 +4,21 @@
 PANEL_PACKAGES_BUILD="cmake g++ make pkg-config ninja-build"
 PANEL_PACKAGES_LIBS="libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsdl2-dev libcli11-dev nlohmann-json3-dev libpixman-1-dev libwebp-dev"
 PANEL_PACKAGES_WINDOWS="g++-mingw-w64-i686-win32 binutils-mingw-w64-i686"
+# Wine runs the Windows build's tests; its 32-bit half needs the i386 architecture.
+PANEL_PACKAGES_WINE="wine wine32:i386"
 PANEL_PACKAGES_FUZZ="clang libclang-rt-14-dev"
+
+# Adds the i386 architecture that wine32:i386 comes from, when it is missing. As root it adds it
+# itself; as anyone else it prints the command that would, and fails.
+panel_ensure_i386() {
+  dpkg --print-foreign-architectures | grep -qx i386 && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "The i386 architecture is missing. Add it with:" >&2
+    echo "  sudo dpkg --add-architecture i386" >&2
+    return 1
+  fi
+  dpkg --add-architecture i386
+}
 
 # Installs what is missing of the packages named in "$@". As root it installs them itself; as
 # anyone else it prints the one command that would, and fails.

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "host/core/error.h"
+#include "host/core/named_block.h"
 #include "host/core/panel.h"
 #include "host/core/picture.h"
 #include "host/core/script.h"
@@ -167,6 +168,12 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     ::setenv("PANEL_SHARED_MEMORY_SCOPE", scope.c_str(), 0);
 
     Panel panel;
+    // A demo without the block still flies; only its block lines are refused.
+    try {
+      panel.AttachBlock(NamedBlock::Open());
+    } catch (const Error& error) {
+      errors << "panelhost demo: " << error.what() << "\n";
+    }
     const Script flight = Script::Load(script, panel, ModelScriptExtensions());
     Recorder recorder(options, panel, PassesOf(flight, panel.PassesPerSecond()), errors);
     panel.AddPassHooks({.before = {}, .after = [&](Panel& p) { recorder.AfterPass(p); }});
@@ -205,6 +212,14 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
           << " moments)\n";
     out << "  transcript   " << transcriptFile.string() << "  (" << recorder.Lines().Lines().size()
         << " changes)\n";
+    // The switches click through the audio device; say so when there was none to hear them.
+    out << "  clicks       " << panel.Sound().plays << " played";
+    for (const ShownMessage& message : panel.Messages()) {
+      std::string text = message.caption + ": " + message.text;
+      std::replace(text.begin(), text.end(), '\n', ' ');
+      out << "; the instrument said \"" << text << "\"";
+    }
+    out << "\n";
     if (failed) errors << failed << " expectation(s) of " << script.string() << " failed\n";
     out << "demo written to " << folder.string() << "\n";
     return failed ? 1 : 0;

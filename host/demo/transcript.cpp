@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "host/core/gauge.h"
+#include "host/core/shared_block.h"
 
 namespace panel::demo {
 
@@ -19,6 +20,18 @@ void Transcript::Observe(const Panel& panel) {
     }
     lines_.push_back({time, std::string(gauge.Name()), entry.name, what, std::move(value)});
   };
+  if (const SharedBlock* block = panel.Block()) {
+    for (const BlockWord& word : BlockWords()) {
+      std::string key = std::string("block\n") + std::string(word.name);
+      std::string value = std::to_string(block->ReadWord(word.offset));
+      auto [seen, added] = last_.try_emplace(std::move(key), value);
+      if (!added) {
+        if (seen->second == value) continue;
+        seen->second = value;
+      }
+      lines_.push_back({time, "block", std::string(word.name), "word", std::move(value)});
+    }
+  }
   for (const Gauge* gauge : panel.Gauges()) {
     for (const TreeEntry& entry : gauge->Library().Tree().Entries()) {
       const DrawnValues& drawn = gauge->State(entry).values;

@@ -12,7 +12,8 @@ namespace panel::demo {
 
 // One change as the gauges were drawn after a pass. `what` is the element's aspect that changed:
 // "text", "state" or "hidden"; `value` how it reads now: the text as written (blanks kept), the
-// icon state, or "hidden" / "shown".
+// icon state, or "hidden" / "shown". A word of the shared block is noted with the gauge "block",
+// its name as the element and "word" as what changed.
 struct TranscriptLine {
   double time = 0;
   std::string gauge;
@@ -23,8 +24,8 @@ struct TranscriptLine {
 
 class Transcript {
  public:
-  // Compares every element of every placed gauge with what it showed after the previous pass and
-  // notes each difference; the first look notes everything as it stands.
+  // Compares every element of every placed gauge, and the shared block's words, with what they
+  // showed after the previous pass and notes each difference; the first look notes everything.
   void Observe(const Panel& panel);
 
   const std::vector<TranscriptLine>& Lines() const { return lines_; }

@@ -25,8 +25,9 @@ struct Outcome {
   std::string output;  // standard output and error together
 };
 
-Outcome RunPanelhost(const std::string& arguments) {
-  const std::string command = std::string(PANELHOST) + " " + arguments + " 2>&1";
+Outcome RunPanelhost(const std::string& arguments, const std::string& environment = "") {
+  const std::string command =
+      environment + (environment.empty() ? "" : " ") + PANELHOST + " " + arguments + " 2>&1";
   Outcome outcome;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return outcome;
@@ -53,7 +54,7 @@ using Changes = std::map<std::string, std::vector<std::string>>;
 Changes TextChanges(const std::filesystem::path& transcript) {
   Changes changes;
   std::ifstream in(transcript);
-  const std::regex line(R"(^\s*([0-9.]+)  (\S+)  (\S+)  (text|state|hidden) (.*)$)");
+  const std::regex line(R"(^\s*([0-9.]+)  (\S+)  (\S+)  (text|state|hidden|word) (.*)$)");
   std::string text;
   std::smatch match;
   while (std::getline(in, text)) {
@@ -87,7 +88,10 @@ class ShippedApproach : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new std::filesystem::path(TestFolder("approach"));
-    outcome_ = new Outcome(RunPanelhost("demo --out " + folder_->string()));
+    // The disk audio driver stands in for a sound card: what the switches play lands in a file.
+    outcome_ = new Outcome(RunPanelhost(
+        "demo --out " + folder_->string(),
+        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (*folder_ / "audio.raw").string()));
   }
   static void TearDownTestSuite() {
     std::filesystem::remove_all(folder_->parent_path());
@@ -131,6 +135,11 @@ TEST_F(ShippedApproach, TranscriptShowsEveryAnnunciatorStringMarkerAndModeInOrde
       {"FdRollBar hidden", {"hidden", "shown"}},
       {"LocalizerScale state", {"1", "0", "1"}},
       {"GlideSlopeScale state", {"0", "1", "0"}},
+      // The switches: director on, heading select set and then cleared by the roll command as
+      // the VOR needle leaves its stop, the readout switch on.
+      {"fdOn word", {"0", "1"}},
+      {"fdHeadingSelect word", {"0", "1", "0"}},
+      {"altitudeReadoutSelect word", {"0", "1"}},
   };
   for (const Sequence& sequence : sequences) {
     SCOPED_TRACE(sequence.element);
@@ -202,6 +211,18 @@ TEST_F(ShippedApproach, AnimationDecodesFrameByFrameAndTheContactSheetReads) {
   const panel::Framebuffer sheet = panel::ReadPng(*folder_ / "moments.png");
   EXPECT_GE(sheet.width, 5 * 307);
   EXPECT_GE(CountOf(outcome_->output, "moments"), 20);
+}
+
+TEST_F(ShippedApproach, TheSwitchClicksReachTheAudioDevice) {
+  // Three switch clicks: the director on, heading select, the readout.
+  EXPECT_NE(outcome_->output.find("clicks       3 played"), std::string::npos) << outcome_->output;
+  const std::vector<uint8_t> audio = ReadBytes(*folder_ / "audio.raw");  // 16-bit stereo
+  size_t loud = 0;
+  for (size_t i = 0; i + 1 < audio.size(); i += 2) {
+    const int16_t sample = static_cast<int16_t>(audio[i] | audio[i + 1] << 8);
+    if (sample > 1000 || sample < -1000) ++loud;
+  }
+  EXPECT_GT(loud, 300u) << "the clicks are heard, not silence";
 }
 
 TEST(DemoCommand, RefusesBadInputClearlyAndKeepsWhatAFailedFlightRecorded) {

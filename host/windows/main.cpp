@@ -2,9 +2,11 @@
 // Linux panelhost does, with the modules as 32-bit DLLs; it also dumps a module's bitmaps.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "host/core/error.h"
@@ -16,10 +18,22 @@
 
 namespace {
 
+// Gauges are looked for in PANEL_GAUGE_PATH (folders separated by ';'), else in the "gauges"
+// folder beside panelhost.exe, where the build puts them.
+panel::PanelOptions HostOptions() {
+  panel::PanelOptions options;
+  if (std::getenv("PANEL_GAUGE_PATH")) return options;
+  char program[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+  if (length > 0 && length < sizeof program)
+    options.gaugePath = {std::filesystem::path(program).parent_path() / "gauges"};
+  return options;
+}
+
 // 0: ran and every expectation held; 1: an expectation failed; 2: the script or a module is bad.
 int Run(const std::filesystem::path& scriptFile, bool printJson) {
   try {
-    panel::Panel panel;
+    panel::Panel panel(HostOptions());
     // The host stands in for the sibling instruments: its block words are theirs.
     panel.AttachBlock(panel::windows::OpenNamedBlock());
     const panel::Script script =
@@ -41,7 +55,7 @@ int Run(const std::filesystem::path& scriptFile, bool printJson) {
 
 int Bitmaps(const std::string& module, const std::filesystem::path& folder) {
   try {
-    panel::Panel panel;
+    panel::Panel panel(HostOptions());
     const panel::ModuleLibrary& library = panel.Open(module);
     const int written = panel::windows::DumpBitmaps(library.Bitmaps(), folder);
     std::cout << written << " bitmaps of " << library.FileName() << " in " << folder.string()

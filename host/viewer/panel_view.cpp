@@ -27,6 +27,8 @@ ViewPlacement Place(GaugeSize panel, int32_t areaLeft, int32_t areaTop, int32_t 
   view.scale = smooth || fit < 1.0 ? fit : std::floor(fit);
   view.width = static_cast<int32_t>(std::lround(panel.width * view.scale));
   view.height = static_cast<int32_t>(std::lround(panel.height * view.scale));
+  view.scaleX = static_cast<double>(view.width) / panel.width;
+  view.scaleY = static_cast<double>(view.height) / panel.height;
   view.left = areaLeft + (areaWidth - view.width) / 2;
   view.top = areaTop + (areaHeight - view.height) / 2;
   return view;
@@ -44,9 +46,9 @@ int32_t FloorToPixel(double value) {
 
 std::optional<GaugeHit> GaugeAt(const PanelLayout& layout, const ViewPlacement& view,
                                 int32_t windowX, int32_t windowY) {
-  if (layout.slots.empty() || !(view.scale > 0)) return std::nullopt;
-  const int32_t panelX = FloorToPixel((windowX - view.left) / view.scale);
-  const int32_t panelY = FloorToPixel((windowY - view.top) / view.scale);
+  if (layout.slots.empty() || !(view.scaleX > 0) || !(view.scaleY > 0)) return std::nullopt;
+  const int32_t panelX = FloorToPixel((windowX + 0.5 - view.left) / view.scaleX);
+  const int32_t panelY = FloorToPixel((windowY + 0.5 - view.top) / view.scaleY);
   size_t gauge = 0;
   while (gauge + 1 < layout.slots.size() &&
          panelX >= layout.slots[gauge].left + layout.slots[gauge].size.width)
@@ -60,17 +62,25 @@ std::optional<GaugeHit> GaugeAt(const PanelLayout& layout, const ViewPlacement& 
 
 GaugePoint PointOnGauge(const PanelLayout& layout, const ViewPlacement& view, size_t gauge,
                         int32_t windowX, int32_t windowY) {
-  if (!(view.scale > 0)) return {0, 0};
-  return {FloorToPixel((windowX - view.left) / view.scale) - layout.slots.at(gauge).left,
-          FloorToPixel((windowY - view.top) / view.scale)};
+  if (!(view.scaleX > 0) || !(view.scaleY > 0)) return {0, 0};
+  return {FloorToPixel((windowX + 0.5 - view.left) / view.scaleX) - layout.slots.at(gauge).left,
+          FloorToPixel((windowY + 0.5 - view.top) / view.scaleY)};
 }
+
+namespace {
+
+// The first window pixel whose centre lies in the drawn span of a panel pixel.
+int32_t WindowPixelOf(double origin, double scale, double panelPixel) {
+  const double start = origin + panelPixel * scale;
+  return FloorToPixel(std::ceil(start - 0.5));
+}
+
+}  // namespace
 
 GaugePoint WindowPointOf(const PanelLayout& layout, const ViewPlacement& view, size_t gauge,
                          GaugePoint point) {
-  const double panelX = layout.slots.at(gauge).left + point.x + 0.5;
-  const double panelY = point.y + 0.5;
-  return {FloorToPixel(view.left + panelX * view.scale),
-          FloorToPixel(view.top + panelY * view.scale)};
+  return {WindowPixelOf(view.left, view.scaleX, layout.slots.at(gauge).left + point.x),
+          WindowPixelOf(view.top, view.scaleY, point.y)};
 }
 
 }  // namespace panel::viewer

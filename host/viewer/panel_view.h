@@ -26,7 +26,9 @@ PanelLayout LayOut(const std::vector<GaugeSize>& gaugeSizes);
 
 // The panel as shown: scale and the window point of the panel's top-left corner.
 struct ViewPlacement {
-  double scale = 1.0;
+  double scale = 1.0;   // as chosen; the drawn size is rounded to whole window pixels
+  double scaleX = 1.0;  // window pixels per panel pixel as drawn
+  double scaleY = 1.0;
   int32_t left = 0;
   int32_t top = 0;
   int32_t width = 0;  // the panel's size on the window
@@ -46,8 +48,8 @@ struct GaugeHit {
   bool inside;       // the point lies on the gauge
 };
 
-// The gauge pixel under a window point: the gauge whose column holds the point, and the point in
-// its pixels (floor of the unscaled position). A point beside or below the panel still maps to
+// The gauge pixel under a window pixel: the gauge whose column holds the pixel's centre, and the
+// gauge pixel drawn there. A point beside or below the panel still maps to
 // the nearest gauge column, with `inside` false, as a held button goes on dragging there.
 std::optional<GaugeHit> GaugeAt(const PanelLayout& layout, const ViewPlacement& view,
                                 int32_t windowX, int32_t windowY);
@@ -57,7 +59,7 @@ std::optional<GaugeHit> GaugeAt(const PanelLayout& layout, const ViewPlacement& 
 GaugePoint PointOnGauge(const PanelLayout& layout, const ViewPlacement& view, size_t gauge,
                         int32_t windowX, int32_t windowY);
 
-// The window point at the centre of a gauge pixel: the inverse of GaugeAt.
+// The first window pixel (top-left) on which the gauge pixel is drawn: the inverse of GaugeAt.
 GaugePoint WindowPointOf(const PanelLayout& layout, const ViewPlacement& view, size_t gauge,
                          GaugePoint point);
 

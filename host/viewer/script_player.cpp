@@ -118,11 +118,8 @@ int ScriptPlayer::OnWindowThread(const std::function<int()>& work) {
 
 void ScriptPlayer::WaitWhileRunning(std::unique_lock<std::mutex>& lock) {
   for (;;) {
-    changed_.wait(lock, [this] { return !running_ || handedWork_; });
-    if (!handedWork_ || handedResult_) {
-      if (!running_) return;
-      continue;
-    }
+    changed_.wait(lock, [this] { return !running_ || (handedWork_ && !handedResult_); });
+    if (!running_) return;
     const std::function<int()>* work = handedWork_;
     lock.unlock();
     const int result = (*work)();

@@ -1,0 +1,208 @@
+// The viewer's session and script player on the built gauges, without a window: the mouse held on
+// a gauge, pausing, the variables the gauges read, the edits, and scripts played pass by pass.
+#include "host/viewer/session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "host/core/error.h"
+#include "x_display.h"
+
+namespace panel::viewer {
+namespace {
+
+constexpr const char* kThrottles = "QM_tharsis.throttles";
+constexpr const char* kEadi = "Vexo_EADI";
+
+SentEvent LastEvent(Session& session) {
+  const auto& events = session.Current().Events();
+  return events.empty() ? SentEvent{0, 0} : events.back();
+}
+
+TEST(SessionMouse, ALeverDragsWhileTheButtonIsHeldWhereverThePointerGoes) {
+  Session session({kThrottles}, 18, {});
+  struct Step {
+    const char* what;
+    GaugePoint point;
+    uint32_t event;
+    int32_t value;
+  };
+  session.Press(0, {23, 80});
+  EXPECT_EQ(LastEvent(session).id, 0x1011Cu);
+  EXPECT_EQ(LastEvent(session).value, 6143);
+  const Step steps[] = {
+      {"to the top", {23, 0}, 0x1011C, 16383},
+      {"far below, over another column", {170, 400}, 0x1011C, -4096},
+      {"above the gauge", {23, -50}, 0x1011C, 16383},
+  };
+  for (const Step& step : steps) {
+    session.DragTo(step.point);
+    EXPECT_EQ(LastEvent(session).id, step.event) << step.what;
+    EXPECT_EQ(LastEvent(session).value, step.value) << step.what;
+  }
+  session.Release();
+  const size_t sent = session.Current().Events().size();
+  session.DragTo({23, 80});
+  EXPECT_EQ(session.Current().Events().size(), sent) << "a released button drags nothing";
+
+  session.Press(0, {162, 80});
+  EXPECT_EQ(LastEvent(session).id, 0x1011Fu) << "the rightmost column is engine 4";
+}
+
+TEST(SessionMouse, WhilePausedEachMouseActionIsFollowedByOnePass) {
+  Session session({kEadi}, 18, {});
+  const uint64_t start = session.Current().Passes();
+  session.Press(0, {25, 90});  // FdOnSwitchArea, running: the clock makes the passes
+  EXPECT_EQ(session.Current().Passes(), start);
+  session.Release();
+  session.SetPaused(true, 0);
+  session.Press(0, {25, 90});
+  session.Release();
+  EXPECT_EQ(session.Current().Passes(), start + 1);
+  session.Press(0, {200, 200});  // no area: nothing happens, no pass
+  EXPECT_EQ(session.Current().Passes(), start + 1);
+}
+
+TEST(SessionVariables, TheGaugesSourcesAndRegisteredRecordsAreListed) {
+  {
+    Session throttles({kThrottles}, 18, {});
+    EXPECT_EQ(throttles.VariablesRead(), (std::set<uint32_t>{128, 163, 198, 233}));
+  }
+  Session both({kEadi, kThrottles}, 18, {});
+  // Element sources (69, 70, 78, 80, 354 are read only there) and the registered records (60, 63,
+  // 117, 118, 123 and 124 are registered and never read).
+  for (uint32_t id : {1u,  2u,  40u,  41u,  46u,  60u,  61u,  63u,  69u,  70u,
+                      78u, 80u, 116u, 117u, 118u, 123u, 124u, 354u, 128u, 233u})
+    EXPECT_TRUE(both.VariablesRead().contains(id)) << "variable " << id;
+  // 30 distinct registered ids, 5 read only through sources, 4 throttle levers.
+  EXPECT_EQ(both.VariablesRead().size(), 39u);
+}
+
+TEST(SessionEdits, FlagBitsAndBlockWordsReachTheGauge) {
+  Session session({kEadi}, 18, {});
+  struct Bit {
+    int bit;
+    bool set;
+    double word;
+  };
+  for (const Bit& bit : {Bit{6, true, 0x40}, Bit{3, true, 0x48}, Bit{6, false, 0x08}}) {
+    session.SetFlagBit(46, bit.bit, bit.set);
+    EXPECT_EQ(session.Current().Variables().Value(46), bit.word) << "bit " << bit.bit;
+  }
+  EXPECT_THROW(session.SetFlagBit(46, 32, true), Error);
+
+  Gauge& eadi = *session.Current().Gauges().front();
+  const TreeEntry& rollBar = eadi.Library().Tree().Resolve("FdRollBar");
+  session.Step();
+  EXPECT_TRUE(eadi.State(rollBar).values.hidden);
+  session.WriteBlockWord(20, 1);  // fdOn, as a sibling instrument would set it
+  session.Step();
+  EXPECT_FALSE(eadi.State(rollBar).values.hidden);
+  EXPECT_THROW(session.WriteBlockWord(22, 1), Error);
+  EXPECT_THROW(session.WriteBlockWord(36, 1), Error);
+}
+
+TEST(SessionClock, PassesFollowThePanelRateAndAStallCausesNoBurst) {
+  Session session({kThrottles}, 18, {});
+  struct Tick {
+    double now;
+    int passes;
+  };
+  session.Advance(10.0);  // starts the clock
+  for (const Tick& tick : {Tick{10.05, 0}, Tick{10.06, 1}, Tick{10.12, 1}, Tick{10.3, 3},
+                           Tick{25.0, 1}, Tick{25.06, 1}}) {
+    EXPECT_EQ(session.Advance(tick.now), tick.passes) << "at " << tick.now;
+  }
+  session.SetPaused(true, 26);
+  EXPECT_EQ(session.Advance(30), 0);
+}
+
+class ScriptPlaying : public ::testing::Test {
+ protected:
+  std::filesystem::path Write(const std::string& text) {
+    const std::filesystem::path file = folder_.Path() / "play.panel";
+    std::ofstream(file) << text;
+    return file;
+  }
+  test::TempFolder folder_;
+};
+
+TEST_F(ScriptPlaying, TheScriptMakesItsPassesOnlyWhenLetThrough) {
+  Session session({}, 18, {});
+  session.SetPaused(true, 0);
+  session.PlayScript(Write("load QM_tharsis.throttles\nramp 128 0 1800 1\nexpect var 128 1800\n"));
+  Panel& panel = session.Current();
+  ScriptPlayer& player = session.Player();
+  EXPECT_TRUE(player.Playing());
+  const uint64_t start = panel.Passes();
+  // Each step of the ramp sets its value, then waits for its pass.
+  for (int pass = 1; pass < 18; ++pass) session.Step();
+  EXPECT_TRUE(player.Playing());
+  EXPECT_EQ(panel.Passes(), start + 17);
+  EXPECT_DOUBLE_EQ(panel.Variables().Value(128), 1800);
+  session.Step();
+  EXPECT_EQ(player.State(), ScriptPlayer::Status::Finished);
+  EXPECT_EQ(player.FailedExpectations(), 0);
+  // Once the script is done the panel's own passes go on.
+  session.Step();
+  EXPECT_EQ(panel.Passes(), start + 19);
+}
+
+TEST_F(ScriptPlaying, FailedExpectationsShowWhilePlayingAndAStopLeavesThePanelWorking) {
+  Session session({}, 18, {});
+  const std::filesystem::path file =
+      Write("load QM_tharsis.throttles\nexpect var 128 5\nwait 100\n");
+  session.PlayScript(file);
+  EXPECT_TRUE(session.Player().Playing());
+  EXPECT_NE(session.Player().Report().find(file.string() + ":2: expected var 128 5, got 0"),
+            std::string::npos)
+      << session.Player().Report();
+  session.Step();
+  session.Player().Stop();
+  EXPECT_EQ(session.Player().State(), ScriptPlayer::Status::Stopped);
+  const uint64_t passes = session.Current().Passes();
+  session.Step();
+  EXPECT_EQ(session.Current().Passes(), passes + 1);
+  session.Press(0, {23, 80});
+  EXPECT_EQ(LastEvent(session).value, 6143);
+}
+
+TEST_F(ScriptPlaying, ABadScriptIsRefusedWithItsLineAndPlaysNothing) {
+  Session session({kThrottles}, 18, {});
+  const std::filesystem::path file = Write("set 128 100\nfrobnicate 3\n");
+  try {
+    session.PlayScript(file);
+    FAIL() << "the script was accepted";
+  } catch (const Error& error) {
+    EXPECT_NE(std::string(error.what()).find(file.string() + ":2:"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_FALSE(session.Player().Playing());
+  EXPECT_EQ(session.Current().Variables().Value(128), 0) << "a line ran of a refused script";
+}
+
+TEST_F(ScriptPlaying, MessageBoxesOfAScriptAreShownOnTheWindowThread) {
+  // Here is no Sound folder, so placing the attitude director shows its boxes.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.Path());
+  std::vector<std::thread::id> shownOn;
+  {
+    Session session({}, 18, [&](const ShownMessage&) {
+      shownOn.push_back(std::this_thread::get_id());
+      return 1;
+    });
+    session.PlayScript(Write("load Vexo_EADI\nwait 1\n"));
+    EXPECT_TRUE(session.Player().Playing());
+    EXPECT_FALSE(session.Current().Messages().empty());
+    EXPECT_EQ(session.Current().Messages().back().caption, "SoundInit Fehler");
+  }
+  std::filesystem::current_path(before);
+  ASSERT_FALSE(shownOn.empty());
+  for (std::thread::id thread : shownOn) EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace panel::viewer

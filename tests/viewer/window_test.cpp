@@ -1,0 +1,326 @@
+// panelhost view as a real process on a private X display: real pointer events on the gauges,
+// screenshots of the display, the inspector's edits, the modules' message boxes and the click on
+// the audio device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "host/core/panel.h"
+#include "x_display.h"
+
+namespace panel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool NearColour(uint32_t pixel, uint32_t rgb, int tolerance = 12) {
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>((pixel >> shift) & 0xFF);
+    const int b = static_cast<int>((rgb >> shift) & 0xFF);
+    if (std::abs(a - b) > tolerance) return false;
+  }
+  return true;
+}
+
+constexpr uint32_t kOrange = 0xFF8000;  // the command bars and the speed ring
+
+// A part of a screenshot in gauge pixels: (x, y) of the gauge at `origin` on the display.
+struct GaugeView {
+  const Framebuffer& frame;
+  GaugePoint origin;
+  int scale = 1;
+  uint32_t At(int x, int y) const {
+    const int px = origin.x + x * scale, py = origin.y + y * scale;
+    if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) return 0;
+    return frame.At(px, py) & 0xFFFFFF;
+  }
+};
+
+// The longest orange row and column inside the sphere's part of the attitude director: the pitch
+// bar is a 204-pixel row, the roll bar a 140-pixel column; the speed ring lies left of it.
+struct Bars {
+  int longestRow = 0;
+  int longestColumn = 0;
+};
+
+Bars OrangeBars(const GaugeView& view) {
+  Bars bars;
+  for (int y = 40; y < 340; ++y) {
+    int row = 0;
+    for (int x = 90; x < 345; ++x) row += NearColour(view.At(x, y), kOrange);
+    bars.longestRow = std::max(bars.longestRow, row);
+  }
+  for (int x = 90; x < 345; ++x) {
+    int column = 0;
+    for (int y = 40; y < 340; ++y) column += NearColour(view.At(x, y), kOrange);
+    bars.longestColumn = std::max(bars.longestColumn, column);
+  }
+  return bars;
+}
+
+// The speed ring's centre row: the mean row of the orange pixels left of the sphere.
+double RingRow(const GaugeView& view) {
+  double rows = 0;
+  int count = 0;
+  for (int y = 60; y < 320; ++y)
+    for (int x = 45; x < 88; ++x)
+      if (NearColour(view.At(x, y), kOrange)) {
+        rows += y;
+        ++count;
+      }
+  return count ? rows / count : -1;
+}
+
+class ViewerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+    display_ = std::make_unique<XDisplay>();
+  }
+
+  // The viewer with both gauges, in the build folder where the click sound lies.
+  ViewerProcess& Open(const std::vector<std::string>& arguments = {},
+                      const std::map<std::string, std::string>& environment = {},
+                      const std::filesystem::path& folder = kBuildDir) {
+    viewer_ = std::make_unique<ViewerProcess>(*display_, arguments, folder, environment);
+    return *viewer_;
+  }
+
+  void Ready() {
+    ASSERT_NE(viewer_->WaitReady(), 0u) << "the viewer did not open its window";
+    origin_ = viewer_->WindowOrigin(*display_);
+  }
+
+  // The display once the viewer has drawn a pass made after everything asked so far.
+  Framebuffer Shot() {
+    EXPECT_TRUE(viewer_->Ask("sync").starts_with("ok")) << "the viewer did not draw";
+    return display_->Screenshot(folder_.Path());
+  }
+
+  // Where a gauge's pixel (0, 0) lies on the display.
+  GaugePoint GaugeOrigin(const std::string& gauge) {
+    const GaugePoint inWindow = viewer_->Where(gauge, 0, 0);
+    return {origin_.x + inWindow.x, origin_.y + inWindow.y};
+  }
+
+  nlohmann::json State() {
+    const std::string answer = viewer_->Ask("state");
+    if (!answer.starts_with("ok ")) return nlohmann::json::object();
+    return nlohmann::json::parse(answer.substr(3));
+  }
+
+  void Click(const std::string& gauge, int x, int y) {
+    const GaugePoint at = viewer_->Where(gauge, x, y);
+    const ToolResult click =
+        display_->Tool({"/usr/bin/xdotool", "mousemove", "--window", Window(), std::to_string(at.x),
+                        std::to_string(at.y), "click", "1"});
+    ASSERT_EQ(click.exitCode, 0) << "xdotool click failed";
+  }
+
+  std::string Window() const { return std::to_string(viewer_->Window()); }
+
+  std::unique_ptr<XDisplay> display_;
+  TempFolder folder_;
+  std::unique_ptr<ViewerProcess> viewer_;
+  GaugePoint origin_{};
+};
+
+TEST_F(ViewerWindow, ClickOnTheFlightDirectorSwitchShowsBothBars) {
+  Open();
+  Ready();
+  const GaugePoint eadi = GaugeOrigin("Vexo_EADI");
+  const Bars before = OrangeBars({Shot(), eadi});
+  EXPECT_LT(before.longestRow, 20) << "a fresh block has the flight director off";
+  EXPECT_LT(before.longestColumn, 20);
+
+  Click("Vexo_EADI", 25, 90);  // FdOnSwitchArea
+  ASSERT_TRUE(WaitFor([&] { return State()["block"]["fdOn"] == 1; }))
+      << "the click did not reach the switch";
+  const Framebuffer after = Shot();
+  const Bars bars = OrangeBars({after, eadi});
+  EXPECT_GE(bars.longestRow, 180) << "the pitch bar (204 pixels wide) is not drawn";
+  EXPECT_GE(bars.longestColumn, 120) << "the roll bar (140 pixels high) is not drawn";
+  const nlohmann::json elements = State()["gauges"]["Vexo_EADI"]["elements"];
+  EXPECT_EQ(elements["FdRollBar"]["hidden"], false);
+  EXPECT_EQ(elements["FdPitchBar"]["hidden"], false);
+  EXPECT_EQ(viewer_->Quit(), 0);
+}
+
+TEST_F(ViewerWindow, DraggedLeverMovesAndIsDrawnAsTheHostDrawsIt) {
+  Open();
+  Ready();
+  const GaugePoint throttles = GaugeOrigin("QM_tharsis.throttles");
+  const Framebuffer rest = Shot();
+
+  // Press in lever 1's column, move up to row 40 with the button held, release.
+  const GaugePoint press = viewer_->Where("QM_tharsis.throttles", 23, 128);
+  const GaugePoint top = viewer_->Where("QM_tharsis.throttles", 23, 40);
+  const ToolResult drag = display_->Tool({"/usr/bin/xdotool",
+                                          "mousemove",
+                                          "--window",
+                                          Window(),
+                                          std::to_string(press.x),
+                                          std::to_string(press.y),
+                                          "mousedown",
+                                          "1",
+                                          "mousemove",
+                                          "--window",
+                                          Window(),
+                                          std::to_string(top.x),
+                                          std::to_string((press.y + top.y) / 2),
+                                          "mousemove",
+                                          "--window",
+                                          Window(),
+                                          std::to_string(top.x),
+                                          std::to_string(top.y),
+                                          "mouseup",
+                                          "1"});
+  ASSERT_EQ(drag.exitCode, 0);
+  // Row 40 of the 160-row quadrant: (160 - 40) * 20479 / 160 - 4096.
+  constexpr double kLever = 11263;
+  ASSERT_TRUE(WaitFor([&] { return viewer_->Ask("get 128") == "ok 11263"; }))
+      << "the drag did not set engine 1's throttle to " << kLever;
+  const Framebuffer moved = Shot();
+
+  // What the host core draws for that throttle, pixel for pixel.
+  PanelOptions options;
+  options.gaugePath = {kGaugeDir};
+  Panel reference(options);
+  Gauge& gauge = reference.Load("QM_tharsis.throttles");
+  reference.Variables().Set(128, kLever);
+  reference.Pass();
+  const Framebuffer expected = reference.Picture(gauge);
+  int differing = 0, changed = 0;
+  const GaugeView shown{moved, throttles}, before{rest, throttles};
+  for (int y = 0; y < expected.height; ++y)
+    for (int x = 0; x < expected.width; ++x) {
+      differing += shown.At(x, y) != (expected.At(x, y) & 0xFFFFFF);
+      changed += shown.At(x, y) != before.At(x, y);
+    }
+  EXPECT_EQ(differing, 0) << "the window does not show what the host draws";
+  EXPECT_GT(changed, 41 * 37) << "lever 1 did not move on the screen";
+}
+
+TEST_F(ViewerWindow, InspectorEditOfAirspeedMovesTheSpeedRing) {
+  Open();
+  Ready();
+  const GaugePoint eadi = GaugeOrigin("Vexo_EADI");
+  const double restRow = RingRow({Shot(), eadi});
+  ASSERT_GT(restRow, 0) << "no speed ring on the screen";
+
+  // 5 kt against a selected 0 kt: the ring stands 5 units (6 pixels each) above centre.
+  ASSERT_EQ(viewer_->Ask("set 61 5"), "ok 5");
+  const double editedRow = RingRow({Shot(), eadi});
+  const double drawn = State()["gauges"]["Vexo_EADI"]["elements"]["SpeedDeviationPointer"]["y"];
+  EXPECT_DOUBLE_EQ(drawn, -5);
+  EXPECT_NEAR(editedRow - restRow, drawn * 6, 1.0);
+
+  // Beyond the pointer's stop the ring stays at the stop.
+  ASSERT_EQ(viewer_->Ask("set 61 400"), "ok 400");
+  EXPECT_NEAR(RingRow({Shot(), eadi}) - restRow, -15 * 6, 1.0);
+}
+
+TEST_F(ViewerWindow, CrispScalingMapsThePointerAndKeepsPixelsSquare) {
+  Open({"--scale", "2"});
+  Ready();
+  const GaugePoint eadi = GaugeOrigin("Vexo_EADI");
+  Click("Vexo_EADI", 25, 90);
+  ASSERT_TRUE(WaitFor([&] { return State()["block"]["fdOn"] == 1; }))
+      << "a click at twice the size did not reach the switch";
+  const Framebuffer shot = Shot();
+  EXPECT_GE(OrangeBars({shot, eadi, 2}).longestRow, 180);
+  // Every gauge pixel is a 2x2 square of one colour.
+  int mixed = 0;
+  for (int y = 0; y < 411; ++y)
+    for (int x = 0; x < 430; ++x) {
+      const int px = eadi.x + 2 * x, py = eadi.y + 2 * y;
+      const uint32_t colour = shot.At(px, py);
+      mixed += shot.At(px + 1, py) != colour || shot.At(px, py + 1) != colour ||
+               shot.At(px + 1, py + 1) != colour;
+    }
+  EXPECT_EQ(mixed, 0);
+}
+
+// The id of the top-level window with this title, from the window tree (the boxes title
+// themselves in UTF-8, which xdotool's search does not read).
+std::string WindowTitled(const XDisplay& display, const std::string& title) {
+  const std::string tree = display.Tool({"/usr/bin/xwininfo", "-root", "-tree"}).out;
+  std::istringstream lines(tree);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t id = line.find("0x");
+    if (id != std::string::npos && line.find("\"" + title + "\"") != std::string::npos)
+      return line.substr(id, line.find(' ', id) - id);
+  }
+  return "";
+}
+
+TEST_F(ViewerWindow, ModuleMessageBoxesAreModalToTheWindow) {
+  // No Sound folder here: the attitude director cannot make its click and says so at install.
+  Open({}, {}, folder_.Path());
+  for (const char* caption : {"Soundlib-Fehler", "SoundInit Fehler"}) {
+    std::string box;
+    ASSERT_TRUE(WaitFor([&] { return !(box = WindowTitled(*display_, caption)).empty(); }, 15s))
+        << "no message box \"" << caption << "\"";
+    const std::string main = WindowTitled(*display_, "panelhost view");
+    ASSERT_FALSE(main.empty());
+    const std::string owner =
+        display_->Tool({"/usr/bin/xprop", "-id", box, "WM_TRANSIENT_FOR"}).out;
+    EXPECT_NE(owner.find("# " + main), std::string::npos)
+        << "box \"" << caption << "\" is not owned by the viewer's window " << main << ": "
+        << owner;
+    // While the box is up the install waits, so the viewer is not ready.
+    EXPECT_FALSE(viewer_->ReadLine(200ms).has_value());
+    EXPECT_EQ(display_->Tool({"/usr/bin/xdotool", "key", "--window", box, "Return"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return WindowTitled(*display_, caption).empty(); }))
+        << "box \"" << caption << "\" did not close on Return";
+  }
+  Ready();
+  const nlohmann::json messages = State()["messages"];
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0]["caption"], "Soundlib-Fehler");
+  EXPECT_EQ(messages[1]["caption"], "SoundInit Fehler");
+  EXPECT_EQ(messages[1]["text"], "No Sound possible\n-> Check the Sound - File");
+}
+
+TEST_F(ViewerWindow, ClickIsHeardOnTheAudioDevice) {
+  const std::filesystem::path audio = folder_.Path() / "audio.raw";
+  Open({}, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", audio.string()}});
+  Ready();
+  Shot();
+  const auto silentBytes = std::filesystem::file_size(audio);
+  Click("Vexo_EADI", 405, 215);  // UpClickArea: only clicks
+  ASSERT_TRUE(WaitFor([&] { return State()["sound"]["plays"] == 1; })) << "no click was played";
+  // The disk driver writes in real time: 16-bit stereo at 44100 Hz.
+  int loudest = 0;
+  WaitFor([&] {
+    std::ifstream in(audio, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(silentBytes));
+    for (int16_t sample; in.read(reinterpret_cast<char*>(&sample), sizeof sample);)
+      loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    return loudest > 1000;
+  });
+  EXPECT_GT(loudest, 1000) << "the audio device got no click after the press";
+}
+
+TEST(ViewerWithoutDisplay, SaysSoInOneLineAndExitsTwo) {
+  TempFolder folder;
+  const std::filesystem::path errors = folder.Path() / "stderr";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                              kPanelhost.string() + " view 2>" + errors.string() + " >/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::ifstream in(errors);
+  std::string first, second;
+  std::getline(in, first);
+  EXPECT_NE(first.find("no display"), std::string::npos) << first;
+  EXPECT_FALSE(std::getline(in, second)) << "more than one line: " << second;
+}
+
+}  // namespace
+}  // namespace panel::test

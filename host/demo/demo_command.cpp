@@ -33,19 +33,24 @@ namespace {
 
 // The attitude director opens ".\Sound\Vexo_Click1.wav" from the current folder when it is
 // installed. A build tree keeps the file in its top folder, above the program's; when the current
-// folder has none, the demo runs from the nearest folder above the program that has one.
-void EnterSoundFolder() {
+// folder has none, the gauges are installed from the nearest folder above the program that has
+// one. Returns the folder to go back to once they are, or nothing when it stayed.
+std::optional<std::filesystem::path> EnterSoundFolder() {
   std::error_code error;
-  if (std::filesystem::exists("Sound/Vexo_Click1.wav", error)) return;
+  if (std::filesystem::exists("Sound/Vexo_Click1.wav", error)) return std::nullopt;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  if (error) return std::nullopt;
   std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
+  if (error) return std::nullopt;
   for (int up = 0; up < 4 && folder.has_parent_path(); ++up) {
     folder = folder.parent_path();
     if (std::filesystem::exists(folder / "Sound/Vexo_Click1.wav", error)) {
       std::filesystem::current_path(folder, error);
-      return;
+      if (!error) return here;
+      return std::nullopt;
     }
   }
+  return std::nullopt;
 }
 
 std::filesystem::path Absolute(const std::filesystem::path& path) {
@@ -161,7 +166,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     if (error || !std::filesystem::is_directory(folder))
       throw Error(folder.string() + ": cannot make the output folder" +
                   (error ? " (" + error.message() + ")" : ""));
-    EnterSoundFolder();
+    const std::optional<std::filesystem::path> home = EnterSoundFolder();
     // The flight starts from a fresh shared block (director off, no selections): the demo's
     // panel keeps its block to itself unless the caller put it in a scope of their own.
     const std::string scope = "demo-" + std::to_string(::getpid());
@@ -177,6 +182,17 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     const Script flight = Script::Load(script, panel, ModelScriptExtensions());
     Recorder recorder(options, panel, PassesOf(flight, panel.PassesPerSecond()), errors);
     panel.AddPassHooks({.before = {}, .after = [&](Panel& p) { recorder.AfterPass(p); }});
+    // The gauges are installed by the script's load lines, before its first pass; from then on
+    // the script's own files (its png lines) are the caller's, relative to where it was called.
+    bool returned = !home;
+    panel.AddPassHooks({.before =
+                            [&](Panel&) {
+                              if (returned) return;
+                              returned = true;
+                              std::error_code ignored;
+                              std::filesystem::current_path(*home, ignored);
+                            },
+                        .after = {}});
 
     int failed = 0;
     try {

@@ -264,6 +264,15 @@ TEST(DemoCommand, RefusesBadInputClearlyAndKeepsWhatAFailedFlightRecorded) {
       EXPECT_TRUE(std::filesystem::exists(c.written));
     }
   }
+  // A script's own files are the caller's: its png lines write beside where it was called,
+  // although the gauges were installed from the folder holding the click sound.
+  std::ofstream(folder / "picture.panel") << "load Vexo_EADI\nmodel approach\npass\npng here.png\n";
+  const Outcome pictured =
+      RunPanelhost("demo --script picture.panel --out out3", "cd " + folder.string() + " &&");
+  EXPECT_EQ(pictured.exitCode, 0) << pictured.output;
+  EXPECT_TRUE(std::filesystem::exists(folder / "here.png")) << pictured.output;
+  EXPECT_TRUE(std::filesystem::exists(folder / "out3" / "moments.png")) << pictured.output;
+
   const Outcome help = RunPanelhost("demo --help");
   EXPECT_EQ(help.exitCode, 0);
   for (const char* mentioned : {"--out", "--script", "approach.webp", "moments.png", "transcript"})

@@ -43,6 +43,7 @@ void Transcript::Observe(const Panel& panel) {
 }
 
 void Transcript::Write(std::ostream& out) const {
+  out << "# panel seconds, gauge (or the shared block), element, what changed, how it reads now\n";
   for (const TranscriptLine& line : lines_) {
     char time[32];
     std::snprintf(time, sizeof time, "%9.2f", line.time);

@@ -29,7 +29,7 @@ class Transcript {
   void Observe(const Panel& panel);
 
   const std::vector<TranscriptLine>& Lines() const { return lines_; }
-  // "  123.44  Vexo_EADI  FmaLateralActive  text \"LOC*\"", one line per change.
+  // A heading line, then one line a change: "  123.44  Vexo_EADI  FmaLateralActive  text \"LOC*\"".
   void Write(std::ostream& out) const;
 
  private:

@@ -58,6 +58,7 @@ Changes TextChanges(const std::filesystem::path& transcript) {
   std::string text;
   std::smatch match;
   while (std::getline(in, text)) {
+    if (text.starts_with("#")) continue;
     if (!std::regex_match(text, match, line)) {
       ADD_FAILURE() << "transcript line does not read as time, gauge, element, change: " << text;
       continue;

@@ -13,7 +13,7 @@
 #include "host/core/script.h"
 #include "host/core/state_json.h"
 #include "host/windows/bitmap_dump.h"
-#include "host/windows/named_block.h"
+#include "host/core/named_block.h"
 #include "host/windows/script_verbs.h"
 
 namespace {
@@ -35,7 +35,7 @@ int Run(const std::filesystem::path& scriptFile, bool printJson) {
   try {
     panel::Panel panel(HostOptions());
     // The host stands in for the sibling instruments: its block words are theirs.
-    panel.AttachBlock(panel::windows::OpenNamedBlock());
+    panel.AttachBlock(panel::NamedBlock::Open());
     const panel::Script script =
         panel::Script::Load(scriptFile, panel, panel::windows::RealTimeVerbs());
     int failed = 0;

@@ -91,8 +91,14 @@ void App::Loop() {
       while (SDL_PollEvent(&event)) Handle(event);
     }
     if (control_) {
-      while (auto line = control_->NextLine())
-        if (auto answer = Control(*line)) ControlChannel::Answer(*answer);
+      // A command answered at the next frame holds back the ones after it, so answers keep the
+      // order of their commands.
+      while (!syncPending_ && !windowShotPending_)
+        if (auto line = control_->NextLine()) {
+          if (auto answer = Control(*line)) ControlChannel::Answer(*answer);
+        } else {
+          break;
+        }
       if (control_->Closed() && !syncPending_ && !windowShotPending_) control_.reset();
     }
     session_->Advance(Now());

@@ -109,6 +109,11 @@ std::optional<std::string> App::Control(const std::string& line) {
       session_->SetRate(NumberFrom(words[1], "a rate"), Now());
       return "ok";
     }
+    if (verb == "speed") {
+      Expect(words, 2, "speed FACTOR");
+      session_->SetSpeed(NumberFrom(words[1], "a speed"), Now());
+      return "ok";
+    }
     if (verb == "where") {
       Expect(words, 4, "where GAUGE X Y");
       UpdateLayout();
@@ -149,6 +154,14 @@ std::optional<std::string> App::Control(const std::string& line) {
     if (verb == "script") {
       Expect(words, 2, "script FILE");
       session_->PlayScript(words[1]);
+      return "ok";
+    }
+    if (verb == "demo") {
+      Expect(words, 1, "demo");
+      if (!actions_.playDemo) throw Error("this panelhost has no approach flight built in");
+      actions_.playDemo();
+      if (!session_->Player().Playing())
+        throw Error("the approach flight did not start (see the log)");
       return "ok";
     }
     if (verb == "quit") {

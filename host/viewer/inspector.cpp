@@ -122,7 +122,18 @@ void Inspector::DrawClock(Session& session, ViewSettings& view, const InspectorA
     }
   }
   ImGui::SameLine();
-  ImGui::Checkbox("smooth scaling", &view.smooth);
+  double speed = session.Speed();
+  ImGui::SetNextItemWidth(90);
+  if (ImGui::InputDouble("speed", &speed, 0, 0, "x%.1f", ImGuiInputTextFlags_EnterReturnsTrue)) {
+    try {
+      session.SetSpeed(speed, now);
+    } catch (const Error& error) {
+      session.Note(error.what());
+    }
+  }
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("panel seconds per second: 1 is real time");
+  ImGui::SameLine();
+  ImGui::Checkbox("smooth", &view.smooth);
   ImGui::Text("panel time %.2f s   pass %" PRIu64 "%s", panel.Time(), panel.Passes(),
               session.Paused() ? "   (paused)" : "");
   if (const feed::Feed* feed = session.LiveFeed()) DrawFeed(feed->Status());

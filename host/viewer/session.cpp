@@ -12,8 +12,6 @@ namespace panel::viewer {
 namespace {
 
 constexpr size_t kLogLines = 400;
-// A stalled window (a modal box, a dragged title bar) catches up this many passes at most.
-constexpr uint64_t kMostPassesAtOnce = 4;
 
 void AddSourceId(std::set<uint32_t>& ids, const HostVariable& source) {
   if (source.id != 0) ids.insert(source.id);
@@ -140,6 +138,14 @@ void Session::SetRate(double passesPerSecond, double now) {
   Advance(now);
 }
 
+void Session::SetSpeed(double speed, double now) {
+  if (!(speed > 0) || !std::isfinite(speed) || speed > 1000)
+    throw Error("the speed must be above 0 and at most 1000, not " + std::to_string(speed));
+  speed_ = speed;
+  anchored_ = false;
+  Advance(now);
+}
+
 int Session::Advance(double now) {
   if (paused_) return 0;
   if (!anchored_) {
@@ -148,7 +154,8 @@ int Session::Advance(double now) {
     anchored_ = true;
     return 0;
   }
-  const double due = std::floor((now - anchorTime_) * rate_) - static_cast<double>(anchorPasses_);
+  const double due =
+      std::floor((now - anchorTime_) * rate_ * speed_) - static_cast<double>(anchorPasses_);
   if (!(due >= 1)) return 0;
   uint64_t wanted = 1;
   if (due > static_cast<double>(kMostPassesAtOnce)) {

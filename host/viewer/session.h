@@ -25,6 +25,9 @@ struct LogLine {
   std::string text;
 };
 
+// A stalled window (a modal box, a dragged title bar) catches up this many passes at most.
+inline constexpr uint64_t kMostPassesAtOnce = 16;
+
 class Session {
  public:
   // Shows a module's message box and returns the button chosen; called on the window's thread.
@@ -53,8 +56,12 @@ class Session {
   bool Paused() const { return paused_; }
   void SetPaused(bool paused, double now);
   void SetRate(double passesPerSecond, double now);
-  // Makes the passes due by `now` (seconds of the window's clock); at most a few at a time, so a
-  // stall does not turn into a burst. Returns how many it made.
+  // Panel seconds per second of the window's clock: 1 runs the panel in real time, 10 plays a
+  // long flight ten times as fast (at most a few passes per look, see Advance).
+  double Speed() const { return speed_; }
+  void SetSpeed(double speed, double now);
+  // Makes the passes due by `now` (seconds of the window's clock); at most kMostPassesAtOnce at a
+  // time, so a stall does not turn into a burst. Returns how many it made.
   int Advance(double now);
   void Step();
   uint64_t Passes() const { return passesMade_; }
@@ -91,6 +98,7 @@ class Session {
 
   std::vector<std::string> modules_;
   double rate_;
+  double speed_ = 1.0;
   MessageShower showMessage_;
   std::unique_ptr<feed::Feed> feed_;  // outlives every panel it is attached to
   std::unique_ptr<Panel> panel_;

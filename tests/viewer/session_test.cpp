@@ -116,8 +116,14 @@ TEST(SessionClock, PassesFollowThePanelRateAndAStallCausesNoBurst) {
                            Tick{25.0, 1}, Tick{25.06, 1}}) {
     EXPECT_EQ(session.Advance(tick.now), tick.passes) << "at " << tick.now;
   }
-  session.SetPaused(true, 26);
-  EXPECT_EQ(session.Advance(30), 0);
+  // Ten times as fast: 18 passes due in a tenth of a second, and no more than the cap at once.
+  session.SetSpeed(10, 30.0);
+  EXPECT_EQ(session.Advance(30.05), 9);
+  EXPECT_EQ(session.Advance(30.1), 9);
+  EXPECT_EQ(session.Advance(31.0), 1) << "a second's backlog of 162 passes is dropped";
+  EXPECT_THROW(session.SetSpeed(0, 31), Error);
+  session.SetPaused(true, 32);
+  EXPECT_EQ(session.Advance(40), 0);
 }
 
 class ScriptPlaying : public ::testing::Test {

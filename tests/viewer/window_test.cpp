@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "host/core/panel.h"
 #include "x_display.h"
@@ -305,6 +306,29 @@ TEST_F(ViewerWindow, ClickIsHeardOnTheAudioDevice) {
     return loudest > 1000;
   });
   EXPECT_GT(loudest, 1000) << "the audio device got no click after the press";
+}
+
+TEST_F(ViewerWindow, TheApproachFlightPlaysFastPausesAndSteps) {
+  Open();
+  Ready();
+  ASSERT_EQ(viewer_->Ask("demo"), "ok") << "the approach flight is not built in";
+  ASSERT_EQ(viewer_->Ask("speed 20"), "ok");
+  // Ten seconds of the flight's cruise, then heading hold: the annunciator's first mode.
+  auto lateral = [&] {
+    return State()["gauges"]["Vexo_EADI"]["elements"]["FmaLateralActive"]["text"];
+  };
+  ASSERT_TRUE(WaitFor([&] { return lateral() == "HDG"; }, 15s)) << "got " << lateral();
+  ASSERT_EQ(viewer_->Ask("pause"), "ok");
+  const std::string paused = viewer_->Ask("step");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(viewer_->Ask("step"), "ok pass " + std::to_string(std::stoull(paused.substr(8)) + 1))
+      << "a paused flight went on by itself";
+  // Run again: five seconds on, the crew selects a new heading, shown white until captured.
+  ASSERT_EQ(viewer_->Ask("run"), "ok");
+  auto selected = [&] {
+    return State()["gauges"]["Vexo_EADI"]["elements"]["FmaLateralSelected"]["text"];
+  };
+  EXPECT_TRUE(WaitFor([&] { return selected() == "HDG"; }, 15s)) << "got " << selected();
 }
 
 TEST(ViewerWithoutDisplay, SaysSoInOneLineAndExitsTwo) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "host/core/error.h"
-#include "host/viewer/named_block.h"
+#include "host/core/named_block.h"
 
 namespace panel::viewer {
 
@@ -81,7 +81,7 @@ void Session::Build() {
   };
   panel_ = std::make_unique<Panel>(options);
   try {
-    panel_->AttachBlock(OpenNamedBlock());
+    panel_->AttachBlock(NamedBlock::Open());
   } catch (const Error& error) {
     Note(std::string(error.what()) + "; the block's words cannot be shown");
   }

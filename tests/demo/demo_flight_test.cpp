@@ -128,17 +128,17 @@ TEST_F(ShippedApproach, TranscriptShowsEveryAnnunciatorStringMarkerAndModeInOrde
         "    "}},
       {"FmaVerticalSelected", {"   ", "ALT", "   ", "IAS", "   ", "ALT", "   ", "IAS", "   "}},
       {"FmaVerticalArmed", {"  ", "GS", "  "}},
-      {"FdModeText", {"   ", "NAV", "HDG", "NAV"}},
+      {"FdModeText", {"   ", "NAV", "HDG", "NAV", "   "}},
       {"MarkerText", {" ", "O", " ", "M", " ", "I", " "}},
       {"RadioAltitudeLabel", {"  ", "RA"}},
       {"DecisionHeightAlert state", {"0", "1"}},
       {"RisingRunway hidden", {"hidden", "shown"}},
-      {"FdRollBar hidden", {"hidden", "shown"}},
+      {"FdRollBar hidden", {"hidden", "shown", "hidden"}},
       {"LocalizerScale state", {"1", "0", "1"}},
       {"GlideSlopeScale state", {"0", "1", "0"}},
       // The switches: director on, heading select set and then cleared by the roll command as
-      // the VOR needle leaves its stop, the readout switch on.
-      {"fdOn word", {"0", "1"}},
+      // the VOR needle leaves its stop, the readout switch on; the director off on the runway.
+      {"fdOn word", {"0", "1", "0"}},
       {"fdHeadingSelect word", {"0", "1", "0"}},
       {"altitudeReadoutSelect word", {"0", "1"}},
   };
@@ -215,8 +215,8 @@ TEST_F(ShippedApproach, AnimationDecodesFrameByFrameAndTheContactSheetReads) {
 }
 
 TEST_F(ShippedApproach, TheSwitchClicksReachTheAudioDevice) {
-  // Three switch clicks: the director on, heading select, the readout.
-  EXPECT_NE(outcome_->output.find("clicks       3 played"), std::string::npos) << outcome_->output;
+  // Four switch clicks: the director on, heading select, the readout, the director off.
+  EXPECT_NE(outcome_->output.find("clicks       4 played"), std::string::npos) << outcome_->output;
   const std::vector<uint8_t> audio = ReadBytes(*folder_ / "audio.raw");  // 16-bit stereo
   size_t loud = 0;
   for (size_t i = 0; i + 1 < audio.size(); i += 2) {

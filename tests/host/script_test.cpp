@@ -43,7 +43,6 @@ TEST(ScriptErrors, ABadLineIsOneErrorWithItsLineAndNothingRuns) {
        "element Lever1 is a slider, and only a text has"},
       {"expect QM_tharsis.throttles Lever1 width 3", "cannot expect \"width\" of an element"},
       {"expect QM_tharsis.throttles Lever1 \"open", "a quoted text has no closing \""},
-      {"block fdOn 1", "no shared block"},
       {"wait -1", "seconds must be 0 or more"},
       {"rate 0", "a rate must be above 0"},
   };
@@ -71,6 +70,19 @@ TEST(ScriptErrors, AMissingScriptIsAnError) {
       test::RunPanelhost({"run", (folder.Path() / "none.panel").string()}, folder.Path());
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_THAT(result.err, HasSubstr("none.panel: cannot read the script"));
+}
+
+TEST(ScriptErrors, BlockLinesAreRefusedWhenTheBlockCannotBeOpened) {
+  if (!Panel::HasPlatformLayer()) GTEST_SKIP() << "no platform layer to fail";
+  test::TempFolder folder;
+  const auto script = folder.Write("block.panel", "load QM_tharsis.throttles\nblock fdOn 1\n");
+  // The child inherits the fault: its first file mapping fails with access denied.
+  ::setenv("PANEL_PLATFORM_FAULTS", "CreateFileMappingA=5", 1);
+  const test::ProcessResult result = test::RunPanelhost({"run", script.string()}, folder.Path());
+  ::unsetenv("PANEL_PLATFORM_FAULTS");
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_THAT(result.err, HasSubstr("cannot open the shared block \"KBX57\" (error 5)"));
+  EXPECT_THAT(result.err, HasSubstr(script.string() + ":2: no shared block"));
 }
 
 TEST(ScriptExpectations, FailuresAreReportedAndTheRunFinishes) {
@@ -177,7 +189,9 @@ expect ProbeGauge pixel 2 6 0x0A141E
   EXPECT_EQ(state["variables"]["80"], 15.0);
   EXPECT_EQ(state["events"], nlohmann::json::array());
   EXPECT_EQ(state["messages"], nlohmann::json::array());
-  EXPECT_FALSE(state.contains("block"));
+  // panelhost run opens the instruments' block as a sibling would: fresh, so all zero.
+  EXPECT_EQ(state["block"], nlohmann::json::parse(
+                                R"({"fdOn": 0, "fdHeadingSelect": 0, "altitudeReadoutSelect": 0})"));
 }
 
 }  // namespace

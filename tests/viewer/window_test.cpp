@@ -13,6 +13,9 @@
 
 #include "host/core/panel.h"
 #include "x_display.h"
+#if PANEL_TEST_HAVE_XFIXES
+#include "x_cursor.h"
+#endif
 
 namespace panel::test {
 namespace {
@@ -259,6 +262,39 @@ std::string WindowTitled(const XDisplay& display, const std::string& title) {
   }
   return "";
 }
+
+#if PANEL_TEST_HAVE_XFIXES
+TEST_F(ViewerWindow, EachAreaShowsItsCursor) {
+  Open();
+  Ready();
+  auto cursorAt = [&](const std::string& gauge, int x, int y) {
+    const GaugePoint at = viewer_->Where(gauge, x, y);
+    EXPECT_EQ(display_
+                  ->Tool({"/usr/bin/xdotool", "mousemove", "--window", Window(),
+                          std::to_string(at.x), std::to_string(at.y)})
+                  .exitCode,
+              0);
+    viewer_->Ask("sync");
+    return CursorNow(display_->Name()).value_or(ShownCursor{});
+  };
+  const ShownCursor plain = cursorAt("Vexo_EADI", 216, 188);   // the parent area: no cursor
+  const ShownCursor up = cursorAt("Vexo_EADI", 405, 200);      // UpClickArea
+  const ShownCursor down = cursorAt("Vexo_EADI", 405, 270);    // DownClickArea
+  const ShownCursor fdSwitch = cursorAt("Vexo_EADI", 25, 90);  // FdOnSwitchArea
+  const ShownCursor lever = cursorAt("QM_tharsis.throttles", 23, 80);
+  const ShownCursor plainAgain = cursorAt("Vexo_EADI", 216, 300);
+  ASSERT_GT(plain.width, 0) << "no cursor image from the X server";
+  // The arrows point at their hot spot: the up arrow's tip is its top row, the down arrow's its
+  // bottom row.
+  EXPECT_EQ(up.hotY, 0);
+  EXPECT_EQ(down.hotY, down.height - 1);
+  EXPECT_NE(up, down);
+  EXPECT_NE(fdSwitch, plain) << "the switch shows no hand";
+  EXPECT_NE(fdSwitch, up);
+  EXPECT_EQ(lever, fdSwitch) << "both gauges' hand areas show one hand";
+  EXPECT_EQ(plainAgain, plain) << "leaving the areas does not bring the arrow back";
+}
+#endif
 
 TEST_F(ViewerWindow, ModuleMessageBoxesAreModalToTheWindow) {
   // No Sound folder here: the attitude director cannot make its click and says so at install.

@@ -50,11 +50,7 @@ double MonotonicSeconds() {
 
 std::optional<size_t> EngineOf(const Chunk& chunk) {
   const std::optional<Property> property = PropertyOf(chunk.node);
-  if (!property) return std::nullopt;
-  for (size_t engine = 0; engine < 4; ++engine)
-    if (*property == static_cast<Property>(static_cast<size_t>(Property::Throttle1) + engine))
-      return engine;
-  return std::nullopt;
+  return property ? feed::EngineOf(*property) : std::nullopt;
 }
 
 // A chunk's value printed with the chunk's own format, checked when the protocol was read.
@@ -182,8 +178,7 @@ void Feed::Take(const Datagram& datagram) {
     newestTime_ = datagram.time;
     simTime_ = mapping_.Number(parsed, Property::ElapsedSec);
     for (size_t engine = 0; engine < 4; ++engine) {
-      newestThrottle_[engine] = mapping_.Number(
-          parsed, static_cast<Property>(static_cast<size_t>(Property::Throttle1) + engine));
+      newestThrottle_[engine] = mapping_.Throttle(parsed, engine);
       PendingThrottle& pending = pending_[engine];
       // 0.001 covers a throttle printed with three decimals.
       if (pending.active && newestThrottle_[engine] &&
@@ -260,6 +255,7 @@ FeedStatus Feed::Status() const {
   status.rejected = rejected_;
   status.lastProblem = lastProblem_;
   status.simTime = simTime_;
+  for (size_t engine = 0; engine < 4; ++engine) status.throttles[engine] = newestThrottle_[engine];
   if (newestTime_) status.age = std::max(0.0, Now(nullptr) - *newestTime_);
   status.stale = !status.age || *status.age > kStaleSeconds;
   if (source_->Ended())

@@ -43,7 +43,9 @@ struct FeedStatus {
   std::string lastProblem;
   std::optional<double> age;      // seconds since the newest record
   std::optional<double> simTime;  // FlightGear's elapsed time in the newest record
-  std::string input;              // where the throttles go; empty: nowhere
+  // FlightGear's four throttles, 0..1, in the newest record that carries them.
+  std::array<std::optional<double>, 4> throttles;
+  std::string input;  // where the throttles go; empty: nowhere
   uint64_t throttlesSent = 0;
   uint64_t sendFailures = 0;
   std::string lastSendProblem;

@@ -49,6 +49,7 @@ constexpr PropertyNode kNodes[] = {
     {Throttle2, "/controls/engines/engine[1]/throttle"},
     {Throttle3, "/controls/engines/engine[2]/throttle"},
     {Throttle4, "/controls/engines/engine[3]/throttle"},
+    {CurrentEngineThrottle, "/controls/engines/current-engine/throttle"},
     {ElapsedSec, "/sim/time/elapsed-sec"},
 };
 
@@ -235,7 +236,10 @@ constexpr HostRule kHostRules[] = {
        return Value(0.0);
      }},
     {128,
-     [](const Flight& f) { return Map(f(Throttle1), [](double v) { return v * kThrottleFull; }); }},
+     [](const Flight& f) {
+       return Map(First(f(Throttle1), f(CurrentEngineThrottle)),
+                  [](double v) { return v * kThrottleFull; });
+     }},
     {163,
      [](const Flight& f) { return Map(f(Throttle2), [](double v) { return v * kThrottleFull; }); }},
     {198,
@@ -263,6 +267,29 @@ std::optional<Property> PropertyOf(std::string_view node) {
   for (const PropertyNode& row : kNodes)
     if (row.node == path) return row.property;
   return std::nullopt;
+}
+
+std::optional<size_t> EngineOf(Property property) {
+  switch (property) {
+    case Throttle1:
+    case CurrentEngineThrottle:
+      return 0;
+    case Throttle2:
+      return 1;
+    case Throttle3:
+      return 2;
+    case Throttle4:
+      return 3;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<double> FeedMapping::Throttle(const ParsedRecord& record, size_t engine) const {
+  static constexpr Property kLevers[] = {Throttle1, Throttle2, Throttle3, Throttle4};
+  if (engine >= std::size(kLevers)) return std::nullopt;
+  if (std::optional<double> value = Number(record, kLevers[engine])) return value;
+  return engine == 0 ? Number(record, CurrentEngineThrottle) : std::nullopt;
 }
 
 std::string_view NodeOf(Property property) { return kNodes[static_cast<size_t>(property)].node; }

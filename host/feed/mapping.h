@@ -50,9 +50,13 @@ enum class Property {
   Throttle2,
   Throttle3,
   Throttle4,
+  CurrentEngineThrottle,  // the c172p's own lever, which it copies to the engine it flies
   ElapsedSec,
   Count
 };
+
+// The engine (0..3) whose throttle a property is, if it is one.
+std::optional<size_t> EngineOf(Property property);
 
 // The property a node names ("engine" and "engine[0]" are one node), if the feed knows it.
 std::optional<Property> PropertyOf(std::string_view node);
@@ -81,6 +85,8 @@ class FeedMapping {
   // A property's value in a record, if the protocol carries it.
   std::optional<double> Number(const ParsedRecord& record, Property property) const;
   bool Carries(Property property) const { return chunkOf_[Index(property)] >= 0; }
+  // FlightGear's throttle of an engine (0..3), 0..1, if the record carries it.
+  std::optional<double> Throttle(const ParsedRecord& record, size_t engine) const;
 
  private:
   static size_t Index(Property property) { return static_cast<size_t>(property); }

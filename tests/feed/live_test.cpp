@@ -74,7 +74,9 @@ TEST(Live, FlightGearStreamsRecordsAndTakesADraggedThrottleBack) {
   if (!Installed("fgfs") || !Installed("Xvfb")) GTEST_SKIP() << "fgfs or Xvfb is not installed";
   TempFolder folder;
   std::filesystem::create_directories(folder.Path() / "terrasync/Protocol");
-  std::filesystem::copy_file(kOurProtocol, folder.Path() / "terrasync/Protocol/panelhost.xml");
+  // The c172p flies on its own current-engine throttle: our protocol for it sends lever 1 there.
+  const std::filesystem::path protocol = kOurProtocol.parent_path() / "panelhost-c172p.xml";
+  std::filesystem::copy_file(protocol, folder.Path() / "terrasync/Protocol/panelhost-c172p.xml");
   std::filesystem::create_directories(folder.Path() / "home");
 
   const std::string display = ":" + std::to_string(90 + getpid() % 9);
@@ -87,35 +89,38 @@ TEST(Live, FlightGearStreamsRecordsAndTakesADraggedThrottleBack) {
   while (inPort == outPort) inPort = FreePort();
   Panel panel(TestOptions());
   panel.Load("QM_tharsis.throttles");
-  Feed feed({"udp://127.0.0.1:" + std::to_string(outPort), kOurProtocol, ReplayClock::Real,
+  Feed feed({"udp://127.0.0.1:" + std::to_string(outPort), protocol, ReplayClock::Real,
              "udp://127.0.0.1:" + std::to_string(inPort)});
   feed.Attach(panel, true);
 
   const auto start = Clock::now();
-  Child fgfs({Program("fgfs"),
-              "--disable-gui",
-              "--aircraft=c172p",
-              "--fdm=jsb",
-              "--disable-sound",
-              "--disable-terrasync",
-              "--disable-real-weather-fetch",
-              "--disable-ai-traffic",
-              "--disable-fgcom",
-              "--airport=BIKF",
-              "--runway=10",
-              "--offset-distance=6",
-              "--altitude=1600",
-              "--vc=90",
-              "--max-fps=36",
-              "--fg-home=" + (folder.Path() / "home").string(),
-              "--terrasync-dir=" + (folder.Path() / "terrasync").string(),
-              "--prop:/sim/rendering/draw-mask/terrain=false",
-              "--prop:/sim/rendering/draw-mask/models=false",
-              "--prop:/sim/rendering/draw-mask/aircraft=false",
-              "--prop:/sim/rendering/draw-mask/clouds=false",
-              "--generic=socket,out,18,127.0.0.1," + std::to_string(outPort) + ",udp,panelhost",
-              "--generic=socket,in,18,127.0.0.1," + std::to_string(inPort) + ",udp,panelhost"},
-             folder.Path() / "fgfs.log", {{"DISPLAY", display}, {"DBUS_FATAL_WARNINGS", "0"}});
+  Child fgfs(
+      {Program("fgfs"),
+       "--disable-gui",
+       "--aircraft=c172p",
+       "--fdm=jsb",
+       "--disable-sound",
+       "--disable-terrasync",
+       "--disable-real-weather-fetch",
+       "--disable-ai-traffic",
+       "--disable-fgcom",
+       "--airport=BIKF",
+       "--runway=10",
+       "--offset-distance=6",
+       "--altitude=1600",
+       "--vc=90",
+       "--max-fps=36",
+       "--terrasync-dir=" + (folder.Path() / "terrasync").string(),
+       "--prop:/sim/rendering/draw-mask/terrain=false",
+       "--prop:/sim/rendering/draw-mask/models=false",
+       "--prop:/sim/rendering/draw-mask/aircraft=false",
+       "--prop:/sim/rendering/draw-mask/clouds=false",
+       "--generic=socket,out,18,127.0.0.1," + std::to_string(outPort) + ",udp,panelhost-c172p",
+       "--generic=socket,in,18,127.0.0.1," + std::to_string(inPort) + ",udp,panelhost-c172p"},
+      folder.Path() / "fgfs.log",
+      {{"DISPLAY", display},
+       {"DBUS_FATAL_WARNINGS", "0"},
+       {"FG_HOME", (folder.Path() / "home").string()}});
 
   // The first record within two minutes; then wait until the simulation moves (IAS above 0).
   double firstRecord = -1;
@@ -125,7 +130,11 @@ TEST(Live, FlightGearStreamsRecordsAndTakesADraggedThrottleBack) {
       firstRecord = std::chrono::duration<double>(Clock::now() - start).count();
     if (firstRecord >= 0 && panel.Variables().Value(61) > 1.0) break;
   }
-  ASSERT_GE(firstRecord, 0) << "no record from FlightGear; see " << folder.Path() / "fgfs.log";
+  if (firstRecord < 0) {
+    const std::string log = ReadFile(folder.Path() / "fgfs.log");
+    FAIL() << "no record from FlightGear; its log ends:\n"
+           << log.substr(log.size() - std::min<size_t>(log.size(), 3000));
+  }
   std::printf("first record after %.1f s\n", firstRecord);
 
   // The record rate over five seconds of live data.
@@ -135,7 +144,8 @@ TEST(Live, FlightGearStreamsRecordsAndTakesADraggedThrottleBack) {
   const double rate = static_cast<double>(feed.Status().records - before) /
                       std::chrono::duration<double>(Clock::now() - rateStart).count();
   std::printf("%.1f records a second\n", rate);
-  EXPECT_GT(rate, 12.0);
+  // 17.9 to 18 on an idle machine; a loaded one slows the simulator down.
+  EXPECT_GT(rate, 5.0);
   EXPECT_LT(rate, 20.0);
   EXPECT_EQ(feed.Status().rejected, 0u) << feed.Status().lastProblem;
   EXPECT_FALSE(feed.Status().stale);
@@ -150,10 +160,11 @@ TEST(Live, FlightGearStreamsRecordsAndTakesADraggedThrottleBack) {
   while (!echoed && Clock::now() - dragged < std::chrono::seconds(5)) {
     panel.Pass();
     const FeedStatus status = feed.Status();
-    echoed = status.throttlesSent > 0 &&
-             std::fabs(panel.Variables().Value(128) - 6143.0 / 16383 * 16383) < 20;
+    echoed = status.throttlesSent > 0 && status.throttles[0] &&
+             std::fabs(*status.throttles[0] - 6143.0 / 16383) < 0.001;
   }
-  EXPECT_TRUE(echoed) << "throttle 1 is " << panel.Variables().Value(128) / 16383;
+  EXPECT_TRUE(echoed) << "FlightGear's throttle 1 is " << feed.Status().throttles[0].value_or(-1);
+  EXPECT_NEAR(panel.Variables().Value(128), 6143, 2);
   std::printf("throttle back in the stream after %.2f s\n",
               std::chrono::duration<double>(Clock::now() - dragged).count());
 }

@@ -16,8 +16,10 @@ namespace {
 using test::kFixtureProtocol;
 using test::kOurProtocol;
 
-TEST(Protocol, OursCarriesEverythingBothGaugesReadAndTakesTheFourThrottles) {
-  const GenericProtocol protocol = LoadProtocol(kOurProtocol);
+class OurProtocol : public testing::TestWithParam<const char*> {};
+
+TEST_P(OurProtocol, CarriesEverythingBothGaugesReadAndTakesTheFourThrottles) {
+  const GenericProtocol protocol = LoadProtocol(kOurProtocol.parent_path() / GetParam());
   EXPECT_EQ(protocol.output.varSeparator, ",");
   EXPECT_EQ(protocol.output.lineSeparator, "\n");
   for (const Chunk& chunk : protocol.output.chunks) {
@@ -35,9 +37,12 @@ TEST(Protocol, OursCarriesEverythingBothGaugesReadAndTakesTheFourThrottles) {
   ASSERT_TRUE(protocol.input.present);
   ASSERT_EQ(protocol.input.chunks.size(), 4u);
   for (size_t engine = 0; engine < 4; ++engine)
-    EXPECT_EQ(PropertyOf(protocol.input.chunks[engine].node),
-              static_cast<Property>(static_cast<size_t>(Property::Throttle1) + engine));
+    EXPECT_EQ(EngineOf(*PropertyOf(protocol.input.chunks[engine].node)), engine);
 }
+
+// The c172p's file differs only in lever 1, the aircraft's own current-engine throttle.
+INSTANTIATE_TEST_SUITE_P(Protocol, OurProtocol,
+                         testing::Values("panelhost.xml", "panelhost-c172p.xml"));
 
 TEST(Protocol, TheRecordingsOwnFileFeedsWhatItsFifteenChunksCarry) {
   const GenericProtocol protocol = LoadProtocol(kFixtureProtocol);

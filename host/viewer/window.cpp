@@ -62,6 +62,10 @@ Window::Window(const std::string& title, int32_t width, int32_t height) {
     throw error;
   }
   MakeCursors();
+  // Something other than garbage behind a message box that a module shows while it installs.
+  SDL_SetRenderDrawColor(renderer_, 24, 24, 28, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
 }
 
 Window::~Window() {

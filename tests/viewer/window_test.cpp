@@ -91,9 +91,12 @@ class ViewerWindow : public ::testing::Test {
   ViewerProcess& Open(const std::vector<std::string>& arguments = {},
                       const std::map<std::string, std::string>& environment = {},
                       const std::filesystem::path& folder = kBuildDir) {
-    viewer_ = std::make_unique<ViewerProcess>(*display_, arguments, folder, environment);
+    viewer_ = std::make_unique<ViewerProcess>(*display_, arguments, folder, Errors(), environment);
     return *viewer_;
   }
+
+  // The viewer's standard error.
+  std::filesystem::path Errors() const { return folder_.Path() / "viewer.stderr"; }
 
   void Ready() {
     ASSERT_NE(viewer_->WaitReady(), 0u) << "the viewer did not open its window";
@@ -365,6 +368,63 @@ TEST_F(ViewerWindow, TheApproachFlightPlaysFastPausesAndSteps) {
     return State()["gauges"]["Vexo_EADI"]["elements"]["FmaLateralSelected"]["text"];
   };
   EXPECT_TRUE(WaitFor([&] { return selected() == "HDG"; }, 15s)) << "got " << selected();
+}
+
+TEST_F(ViewerWindow, KeysPauseStepShootAndQuit) {
+  Open({"--shots", folder_.Path().string()});
+  Ready();
+  auto key = [&](const char* name) {
+    ASSERT_EQ(display_->Tool({"/usr/bin/xdotool", "key", "--window", Window(), name}).exitCode, 0);
+  };
+  key("space");
+  // Paused: the pass count stands still.
+  std::string first;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string now = viewer_->Ask("sync");
+    std::this_thread::sleep_for(150ms);
+    const bool still = viewer_->Ask("sync") == now;
+    first = now;
+    return still;
+  })) << "space did not pause";
+  key("period");
+  EXPECT_TRUE(WaitFor([&] { return viewer_->Ask("sync") != first; })) << ". made no pass";
+  key("s");
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(folder_.Path() / "panel-0001.png"); }))
+      << "s wrote no screenshot";
+  key("q");
+  EXPECT_TRUE(WaitFor([&] { return !viewer_->Running(); })) << "q did not quit";
+}
+
+TEST_F(ViewerWindow, AResizedWindowScalesThePanelAndThePointerFollows) {
+  Open();
+  Ready();
+  const GaugePoint before = viewer_->Where("Vexo_EADI", 25, 90);
+  // Room for twice the panel beside the inspector.
+  ASSERT_EQ(display_->Tool({"/usr/bin/xdotool", "windowsize", Window(), "1720", "900"}).exitCode,
+            0);
+  GaugePoint after = before;
+  ASSERT_TRUE(WaitFor([&] {
+    after = viewer_->Where("Vexo_EADI", 25, 90);
+    return after.x != before.x;
+  })) << "the panel did not follow the window's size";
+  EXPECT_EQ(viewer_->Where("Vexo_EADI", 26, 91).x - after.x, 2) << "not at twice the size";
+  Click("Vexo_EADI", 25, 90);
+  EXPECT_TRUE(WaitFor([&] { return State()["block"]["fdOn"] == 1; }))
+      << "a click on the resized panel missed the switch";
+}
+
+TEST_F(ViewerWindow, ABadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
+  const std::filesystem::path script = folder_.Path() / "bad.panel";
+  std::ofstream(script) << "load QM_tharsis.throttles\nset 128 100\nfrobnicate\n";
+  Open({"--script", script.string()});
+  EXPECT_EQ(viewer_->WaitReady(5s), 0u) << "the viewer opened with a bad script";
+  EXPECT_TRUE(WaitFor([&] { return !viewer_->Running(); }));
+  EXPECT_EQ(viewer_->Quit(), 2);
+  std::ifstream errors(Errors());
+  std::string line;
+  bool named = false;
+  while (std::getline(errors, line)) named = named || line.starts_with(script.string() + ":3: ");
+  EXPECT_TRUE(named) << "no \"" << script.string() << ":3: ...\" on stderr";
 }
 
 TEST(ViewerWithoutDisplay, SaysSoInOneLineAndExitsTwo) {

@@ -179,6 +179,7 @@ Framebuffer XDisplay::Screenshot(const std::filesystem::path& folder) const {
 
 ViewerProcess::ViewerProcess(const XDisplay& display, const std::vector<std::string>& arguments,
                              const std::filesystem::path& folder,
+                             const std::filesystem::path& errors,
                              const std::map<std::string, std::string>& environment) {
   int toChild[2], fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
@@ -201,7 +202,6 @@ ViewerProcess::ViewerProcess(const XDisplay& display, const std::vector<std::str
   posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
   posix_spawn_file_actions_addclose(&actions, toChild[1]);
   posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-  const std::filesystem::path errors = folder / "viewer.stderr";
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   std::vector<char*> args = Pointers(argv);

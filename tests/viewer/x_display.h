@@ -59,12 +59,12 @@ class XDisplay {
   int number_ = -1;
 };
 
-// panelhost view running on the display with --control. Quit through the channel at
-// destruction, else ended by its process id.
+// panelhost view running on the display with --control, in `folder`, its standard error in
+// `errors`. Quit through the channel at destruction, else ended by its process id.
 class ViewerProcess {
  public:
   ViewerProcess(const XDisplay& display, const std::vector<std::string>& arguments,
-                const std::filesystem::path& folder,
+                const std::filesystem::path& folder, const std::filesystem::path& errors,
                 const std::map<std::string, std::string>& environment = {});
   ~ViewerProcess();
   ViewerProcess(const ViewerProcess&) = delete;

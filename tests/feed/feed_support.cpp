@@ -122,7 +122,8 @@ std::string ReadFile(const std::filesystem::path& file) {
 }
 
 StartedProcess StartPanelhost(const std::vector<std::string>& arguments,
-                              const std::filesystem::path& folder) {
+                              const std::filesystem::path& folder,
+                              const std::filesystem::path& input) {
   StartedProcess process{-1, folder / "panelhost.out", folder / "panelhost.err"};
   const pid_t child = fork();
   if (child == 0) {
@@ -131,7 +132,13 @@ StartedProcess StartPanelhost(const std::vector<std::string>& arguments,
     const int errFile = open(process.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(outFile, 1);
     dup2(errFile, 2);
+    if (!input.empty()) {
+      const int inFile = open(input.c_str(), O_RDONLY);
+      dup2(inFile, 0);
+    }
     setenv("PANEL_GAUGE_PATH", kGaugeDir.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::vector<char*> argv;
     std::string program = kPanelhost.string();
     argv.push_back(program.data());

@@ -96,8 +96,10 @@ struct StartedProcess {
   int pid = -1;
   std::filesystem::path out, err;
 };
+// With `input`, standard input reads that file; the window, if any, opens on SDL's dummy driver.
 StartedProcess StartPanelhost(const std::vector<std::string>& arguments,
-                              const std::filesystem::path& folder);
+                              const std::filesystem::path& folder,
+                              const std::filesystem::path& input = {});
 // Waits for it to end (killing it after `timeoutSeconds`) and collects what it wrote.
 ProcessResult FinishPanelhost(const StartedProcess& process, double timeoutSeconds = 10);
 std::string ReadFile(const std::filesystem::path& file);

@@ -53,9 +53,17 @@ std::optional<size_t> EngineOf(const Chunk& chunk) {
   return property ? feed::EngineOf(*property) : std::nullopt;
 }
 
+// A lever's host value as FlightGear's throttle, which has no reverse range: below rest it is
+// closed. A value that is no number (a script may set one) sends a closed throttle too.
+double ThrottleFraction(double hostValue) {
+  const double fraction = hostValue / kThrottleFull;
+  return std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+}
+
 // A chunk's value printed with the chunk's own format, checked when the protocol was read.
 std::string Printed(const Chunk& chunk, double value) {
-  const double printed = chunk.offset + chunk.factor * value;
+  double printed = chunk.offset + chunk.factor * value;
+  if (!std::isfinite(printed)) printed = 0.0;
   char text[128];
   if (chunk.type == ChunkType::Int || chunk.type == ChunkType::Bool) {
     const double whole = std::clamp(std::round(printed), -2147483648.0, 2147483647.0);
@@ -198,8 +206,7 @@ void Feed::SendThrottles(Panel& panel, double now) {
     PendingThrottle& pending = pending_[event.id - kThrottleEventFirst];
     pending.active = true;
     pending.hostValue = event.value;
-    // FlightGear's throttle has no reverse range: below rest it is closed.
-    pending.sent = std::clamp(event.value / kThrottleFull, 0.0, 1.0);
+    pending.sent = ThrottleFraction(event.value);
     pending.since = now;
     moved = true;
   }
@@ -213,10 +220,8 @@ void Feed::SendThrottles(Panel& panel, double now) {
     // A lever not dragged goes back as our quadrant shows it, which is FlightGear's own value
     // whenever the stream carries it.
     const double value =
-        pending.active
-            ? pending.sent
-            : std::clamp(panel.Variables().Value(kThrottleVariables[engine]) / kThrottleFull, 0.0,
-                         1.0);
+        pending.active ? pending.sent
+                       : ThrottleFraction(panel.Variables().Value(kThrottleVariables[engine]));
     if (i > 0) line += input.varSeparator;
     line += Printed(chunk, value);
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -112,12 +113,22 @@ class Recorder {
   // The panel with a strip beneath: panel time, the latest moment, the speed-up.
   void AddFrame(const Panel& panel, const Framebuffer& picture) {
     constexpr int32_t kStrip = 24;
-    if (!animation_)
-      animation_ = std::make_unique<Animation>(picture.width, picture.height + kStrip,
-                                               options_.framesPerSecond);
-    Framebuffer frame(picture.width, picture.height + kStrip, 0xFF1C1F24u);
-    std::copy(picture.pixels.begin(), picture.pixels.end(), frame.pixels.begin());
-    const int32_t top = picture.height + (kStrip - captions_.LineHeight()) / 2;
+    if (!animation_) {
+      animationWidth_ = std::max(picture.width, 1);
+      animationHeight_ = std::max(picture.height, 1) + kStrip;
+      animation_ =
+          std::make_unique<Animation>(animationWidth_, animationHeight_, options_.framesPerSecond);
+    }
+    // A script may place a gauge on the way: every frame keeps the first one's size, the panel
+    // drawn from its top-left corner, cut or padded.
+    const int32_t width = animationWidth_, height = animationHeight_ - kStrip;
+    Framebuffer frame(width, height + kStrip, 0xFF1C1F24u);
+    for (int32_t y = 0; y < std::min(height, picture.height); ++y) {
+      const auto row = picture.pixels.begin() + static_cast<size_t>(y) * picture.width;
+      std::copy(row, row + std::min(width, picture.width),
+                frame.pixels.begin() + static_cast<size_t>(y) * width);
+    }
+    const int32_t top = height + (kStrip - captions_.LineHeight()) / 2;
     captions_.Draw(frame, 8, top, PanelClock(panel.Time()) + "   " + latest_, 0xF2F2F2);
     char speed[32];
     std::snprintf(speed, sizeof speed, "%gx speed", options_.speedUp);
@@ -133,17 +144,21 @@ class Recorder {
   std::vector<Moment> momentList_;
   std::unique_ptr<Animation> animation_;
   std::string latest_;
+  int32_t animationWidth_ = 0;
+  int32_t animationHeight_ = 0;
   int64_t framePasses_ = 1;
   uint64_t passes_ = 0;
   bool reversed_ = false;
 };
 
-// The passes a script will run, for the progress bar.
-uint64_t PassesOf(const Script& script, double passesPerSecond) {
+// The passes a script runs before its line `end` (all of them by default), for the progress bar
+// and to know when its last gauge is installed.
+uint64_t PassesOf(const Script& script, double passesPerSecond, size_t end = SIZE_MAX) {
   double rate = passesPerSecond;
   uint64_t passes = 0;
   auto seconds = [&](double s) { return static_cast<uint64_t>(std::llround(s * rate)); };
-  for (const ScriptLine& line : script.Lines()) {
+  for (size_t i = 0; i < std::min(end, script.Lines().size()); ++i) {
+    const ScriptLine& line = script.Lines()[i];
     if (auto* pass = std::get_if<command::Pass>(&line.command)) passes += pass->count;
     if (auto* wait = std::get_if<command::Wait>(&line.command)) passes += seconds(wait->seconds);
     if (auto* ramp = std::get_if<command::Ramp>(&line.command)) passes += seconds(ramp->seconds);
@@ -182,12 +197,17 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     const Script flight = Script::Load(script, panel, ModelScriptExtensions());
     Recorder recorder(options, panel, PassesOf(flight, panel.PassesPerSecond()), errors);
     panel.AddPassHooks({.before = {}, .after = [&](Panel& p) { recorder.AfterPass(p); }});
-    // The gauges are installed by the script's load lines, before its first pass; from then on
-    // the script's own files (its png lines) are the caller's, relative to where it was called.
+    // Once the script's last load line has installed its gauge, the script's own files (its png
+    // lines) are the caller's again, relative to where it was called.
+    size_t lastLoad = 0;
+    for (size_t i = 0; i < flight.Lines().size(); ++i)
+      if (std::holds_alternative<command::Load>(flight.Lines()[i].command)) lastLoad = i;
+    const uint64_t installedAfter = PassesOf(flight, panel.PassesPerSecond(), lastLoad);
     bool returned = !home;
+    uint64_t passed = 0;
     panel.AddPassHooks({.before =
                             [&](Panel&) {
-                              if (returned) return;
+                              if (returned || passed++ < installedAfter) return;
                               returned = true;
                               std::error_code ignored;
                               std::filesystem::current_path(*home, ignored);
@@ -195,16 +215,17 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
                         .after = {}});
 
     int failed = 0;
+    std::optional<std::string> stopped;  // why a line could not be carried out
+    std::ostringstream failures;         // held until the bar is done, so neither breaks the other
     try {
-      std::ostringstream failures;  // held until the bar is done, so neither breaks the other
       failed = flight.Run(panel, failures);
-      recorder.Finish();
-      errors << failures.str();
     } catch (const Error& failure) {
-      recorder.Finish();
-      errors << failure.what() << "\n";
-      return 2;
+      stopped = failure.what();
     }
+    recorder.Finish();
+    errors << failures.str();
+    if (stopped) errors << *stopped << "\n";
+    // What was recorded is written whether or not the flight got to its end.
 
     const std::filesystem::path transcriptFile = folder / "transcript.txt";
     WriteFile(transcriptFile, [&](std::ostream& file) { recorder.Lines().Write(file); });
@@ -217,8 +238,9 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
       WritePng(ContactSheet(recorder.Moments(), title, 5, recorder.Captions()), sheetFile);
     }
 
+    const char* outcome = stopped ? ", then stopped" : failed ? "" : ", every expectation held";
     out << "demo: " << PanelClock(panel.Time()) << " of panel time flown from " << script.string()
-        << (failed ? "" : ", every expectation held") << "\n";
+        << outcome << "\n";
     if (recorder.Film())
       out << "  animation    " << animationFile.string() << "  (" << recorder.Film()->Frames()
           << " frames, " << options.framesPerSecond << " per second, " << options.speedUp
@@ -233,12 +255,13 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     for (const ShownMessage& message : panel.Messages()) {
       std::string text = message.caption + ": " + message.text;
       std::replace(text.begin(), text.end(), '\n', ' ');
+      text.erase(text.find_last_not_of(' ') + 1);
       out << "; the instrument said \"" << text << "\"";
     }
     out << "\n";
     if (failed) errors << failed << " expectation(s) of " << script.string() << " failed\n";
     out << "demo written to " << folder.string() << "\n";
-    return failed ? 1 : 0;
+    return stopped ? 2 : failed ? 1 : 0;
   } catch (const Error& failure) {
     errors << failure.what() << "\n";
     return 2;

@@ -265,6 +265,19 @@ TEST(DemoCommand, RefusesBadInputClearlyAndKeepsWhatAFailedFlightRecorded) {
       EXPECT_TRUE(std::filesystem::exists(c.written));
     }
   }
+  // Gauges placed one after the other change the panel's size under the animation; a line that
+  // cannot be carried out stops the flight, and what it recorded up to there is still written.
+  std::ofstream(folder / "growing.panel")
+      << "load QM_tharsis.throttles\nwait 3\nload Vexo_EADI\nwait 3\npng " << folder.string()
+      << "/a-file/picture.png\n";
+  const Outcome grown = RunPanelhost("demo --script " + (folder / "growing.panel").string() +
+                                     " --out " + (folder / "out4").string());
+  EXPECT_EQ(grown.exitCode, 2) << grown.output;
+  EXPECT_NE(grown.output.find("growing.panel:5:"), std::string::npos) << grown.output;
+  EXPECT_NE(grown.output.find("then stopped"), std::string::npos) << grown.output;
+  EXPECT_GT(std::filesystem::file_size(folder / "out4" / "approach.webp"), 0u) << grown.output;
+  EXPECT_GT(std::filesystem::file_size(folder / "out4" / "transcript.txt"), 0u) << grown.output;
+
   // A script's own files are the caller's: its png lines write beside where it was called,
   // although the gauges were installed from the folder holding the click sound.
   std::ofstream(folder / "picture.panel") << "load Vexo_EADI\nmodel approach\npass\npng here.png\n";

@@ -41,11 +41,13 @@ int main(int argc, char** argv) {
       "demo",
       "fly the built-in approach with both gauges and write an animation (approach.webp), a "
       "contact sheet of its key moments (moments.png) and a transcript of every change "
-      "(transcript.txt); exit 1 if an expectation of the flight fails");
+      "(transcript.txt); exit 1 if an expectation of the flight fails, 2 if the script, a module "
+      "or an output is bad");
   demo->add_option("--out", out, "folder for the outputs")->capture_default_str();
   demo->add_option("--script", demoScript,
-                   "fly this panel script instead of the shipped approach (start from a copy of "
-                   "share/demo/approach.panel)");
+                   "fly this panel script instead of the shipped approach: copy the shipped one "
+                   "(the demo prints where it is) and change it; its line `model approach` "
+                   "attaches the flight model, which then flies whatever the autopilot is set to");
 
   panel::cli::BlockRequest blockRequest;
   CLI::App* block = app.add_subcommand(

@@ -25,6 +25,7 @@ constexpr MomentRule kMoments[] = {
     {"FmaLateralArmed", "text", "NAV", "NAV armed"},
     {"FmaVerticalActive", "text", "ALT ", "Altitude held"},
     {"FmaLateralActive", "text", "VOR*", "Capturing the VOR course"},
+    {"altitudeReadoutSelect", "word", "1", "Readout switch: altitude"},
     {"FmaVerticalSelected", "text", "IAS", "Airspeed hold"},
     {"FmaVerticalActive", "text", "IAS*", "Capturing the airspeed"},
     {"FmaLateralActive", "text", "VOR ", "On the VOR course"},

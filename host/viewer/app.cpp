@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <iostream>
 
 #include "host/core/error.h"
@@ -85,11 +86,27 @@ void App::UpdateLayout() {
 
 void App::Loop() {
   while (!view_.quit) {
+    std::deque<SDL_Event> batch;
+    batch.swap(deferred_);
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 10)) {
-      Handle(event);
-      while (SDL_PollEvent(&event)) Handle(event);
+    if (SDL_WaitEventTimeout(&event, batch.empty() ? 10 : 0)) {
+      batch.push_back(event);
+      while (SDL_PollEvent(&event)) batch.push_back(event);
     }
+    // This ImGui sees the pointer and buttons once per frame: a press where the pointer has only
+    // just arrived, or a press and its release in one frame (a quick click), would be lost, so
+    // such a button event waits for the next frame.
+    bool moved = false, pressed = false;
+    while (!batch.empty()) {
+      const SDL_Event next = batch.front();
+      const bool button = next.type == SDL_MOUSEBUTTONDOWN || next.type == SDL_MOUSEBUTTONUP;
+      if (button && (moved || pressed)) break;
+      moved = moved || next.type == SDL_MOUSEMOTION;
+      pressed = pressed || next.type == SDL_MOUSEBUTTONDOWN;
+      batch.pop_front();
+      Handle(next);
+    }
+    deferred_ = std::move(batch);
     if (control_) {
       // A command answered at the next frame holds back the ones after it, so answers keep the
       // order of their commands.
@@ -203,6 +220,13 @@ void App::Render() {
 
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // The backend places the pointer only while the window has the keyboard focus; the pointer is
+  // over the window whenever SDL says so, focused or not (no window manager, a click-through).
+  if (SDL_GetMouseFocus() == window_.Handle()) {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+  }
   ImGui::NewFrame();
   int32_t width = 0, height = 0;
   window_.Size(width, height);

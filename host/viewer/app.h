@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -53,6 +54,7 @@ class App {
   uint32_t wakeEvent_ = 0;
   std::unique_ptr<ControlChannel> control_;
   uint64_t startTicks_ = 0;
+  std::deque<SDL_Event> deferred_;  // events held for the next frame
 
   PanelLayout layout_;
   ViewPlacement placement_;

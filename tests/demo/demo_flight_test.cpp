@@ -309,7 +309,7 @@ TEST(ModelScriptCommand, RefusesWhatItMustWithFileAndLine) {
       {"a second model", "model approach\nmodel approach\n", 2,
        ":2: the approach model is already attached"},
       {"an unknown model", "model cruise\n", 2, ":1: usage: model approach"},
-      {"a set before the model is its starting value",
+      {"a set before the model line is replaced by the flight",
        "set 74 3000\nmodel approach\npass\n"
        "expect var 74 7000 1\n",
        0, ""},

@@ -413,18 +413,31 @@ TEST_F(ViewerWindow, AResizedWindowScalesThePanelAndThePointerFollows) {
       << "a click on the resized panel missed the switch";
 }
 
-TEST_F(ViewerWindow, ABadScriptIsRefusedWithItsLineBeforeAnythingRuns) {
+TEST_F(ViewerWindow, BadInputIsRefusedInOneLineBeforeAnythingRuns) {
   const std::filesystem::path script = folder_.Path() / "bad.panel";
   std::ofstream(script) << "load QM_tharsis.throttles\nset 128 100\nfrobnicate\n";
-  Open({"--script", script.string()});
-  EXPECT_EQ(viewer_->WaitReady(5s), 0u) << "the viewer opened with a bad script";
-  EXPECT_TRUE(WaitFor([&] { return !viewer_->Running(); }));
-  EXPECT_EQ(viewer_->Quit(), 2);
-  std::ifstream errors(Errors());
-  std::string line;
-  bool named = false;
-  while (std::getline(errors, line)) named = named || line.starts_with(script.string() + ":3: ");
-  EXPECT_TRUE(named) << "no \"" << script.string() << ":3: ...\" on stderr";
+  const std::filesystem::path missing = folder_.Path() / "missing.panel";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;  // what the first line of stderr starts with or holds
+  };
+  const Case cases[] = {
+      {{"--script", script.string()}, script.string() + ":3: "},
+      {{"--script", missing.string()}, missing.string() + ": cannot read"},
+      {{"NoSuchGauge"}, "NoSuchGauge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    Open(c.arguments);
+    EXPECT_EQ(viewer_->WaitReady(5s), 0u) << "the viewer opened";
+    EXPECT_TRUE(WaitFor([&] { return !viewer_->Running(); }));
+    EXPECT_EQ(viewer_->Quit(), 2);
+    std::ifstream errors(Errors());
+    std::string line, said;
+    while (std::getline(errors, line))
+      if (!line.starts_with("ALSA") && !line.empty() && said.empty()) said = line;
+    EXPECT_NE(said.find(c.says), std::string::npos) << "stderr says: " << said;
+  }
 }
 
 TEST(ViewerWithoutDisplay, SaysSoInOneLineAndExitsTwo) {

@@ -21,13 +21,9 @@
 #include "host/core/panel.h"
 #include "host/core/picture.h"
 #include "host/core/script.h"
-#include "host/demo/animation.h"
-#include "host/demo/caption.h"
 #include "host/demo/contact_sheet.h"
 #include "host/demo/model_command.h"
-#include "host/demo/moments.h"
-#include "host/demo/progress.h"
-#include "host/demo/transcript.h"
+#include "host/demo/recorder.h"
 
 namespace panel::demo {
 namespace {
@@ -66,90 +62,6 @@ void WriteFile(const std::filesystem::path& file, const auto& writer) {
   writer(out);
   if (!out.flush()) throw Error(file.string() + ": writing failed");
 }
-
-// Everything the demo keeps of the flight, looked at after every pass: the transcript, the key
-// moments with their pictures, the animation's frames and the progress bar.
-class Recorder {
- public:
-  Recorder(const DemoOptions& options, Panel& panel, uint64_t totalPasses, std::ostream& errors)
-      : options_(options),
-        captions_(16),
-        progress_(errors, ::isatty(STDERR_FILENO) != 0, totalPasses, "flying the approach") {
-    framePasses_ = std::max<int64_t>(
-        1, std::llround(options.speedUp / options.framesPerSecond * panel.PassesPerSecond()));
-  }
-
-  void AfterPass(Panel& panel) {
-    const size_t before = transcript_.Lines().size();
-    transcript_.Observe(panel);
-    std::optional<Framebuffer> picture;
-    auto drawn = [&]() -> const Framebuffer& {
-      if (!picture) picture = panel.PanelPicture();
-      return *picture;
-    };
-    for (size_t i = before; i < transcript_.Lines().size(); ++i) {
-      if (auto caption = moments_.Caption(transcript_.Lines()[i])) Note(panel, *caption, drawn());
-    }
-    if (!reversed_ && panel.Variables().Value(variable::kThrottles[0]) < -1000.0) {
-      reversed_ = true;
-      Note(panel, "Reverse thrust on the runway", drawn());
-    }
-    if (++passes_ % framePasses_ == 1 || framePasses_ == 1) AddFrame(panel, drawn());
-    if (options_.progress) progress_.Update(passes_, PanelClock(panel.Time()) + " of panel time");
-  }
-
-  void Finish() { progress_.Finish(); }
-  const Transcript& Lines() const { return transcript_; }
-  const std::vector<Moment>& Moments() const { return momentList_; }
-  CaptionWriter& Captions() { return captions_; }
-  Animation* Film() const { return animation_.get(); }
-
- private:
-  void Note(const Panel& panel, const std::string& caption, const Framebuffer& picture) {
-    momentList_.push_back({panel.Time(), caption, picture});
-    latest_ = caption;
-  }
-
-  // The panel with a strip beneath: panel time, the latest moment, the speed-up.
-  void AddFrame(const Panel& panel, const Framebuffer& picture) {
-    constexpr int32_t kStrip = 24;
-    if (!animation_) {
-      animationWidth_ = std::max(picture.width, 1);
-      animationHeight_ = std::max(picture.height, 1) + kStrip;
-      animation_ =
-          std::make_unique<Animation>(animationWidth_, animationHeight_, options_.framesPerSecond);
-    }
-    // A script may place a gauge on the way: every frame keeps the first one's size, the panel
-    // drawn from its top-left corner, cut or padded.
-    const int32_t width = animationWidth_, height = animationHeight_ - kStrip;
-    Framebuffer frame(width, height + kStrip, 0xFF1C1F24u);
-    for (int32_t y = 0; y < std::min(height, picture.height); ++y) {
-      const auto row = picture.pixels.begin() + static_cast<size_t>(y) * picture.width;
-      std::copy(row, row + std::min(width, picture.width),
-                frame.pixels.begin() + static_cast<size_t>(y) * width);
-    }
-    const int32_t top = height + (kStrip - captions_.LineHeight()) / 2;
-    captions_.Draw(frame, 8, top, PanelClock(panel.Time()) + "   " + latest_, 0xF2F2F2);
-    char speed[32];
-    std::snprintf(speed, sizeof speed, "%gx speed", options_.speedUp);
-    captions_.Draw(frame, frame.width - 8 - captions_.Width(speed), top, speed, 0x9FB3C8);
-    animation_->Add(frame);
-  }
-
-  const DemoOptions& options_;
-  CaptionWriter captions_;
-  ProgressBar progress_;
-  Transcript transcript_;
-  MomentFinder moments_;
-  std::vector<Moment> momentList_;
-  std::unique_ptr<Animation> animation_;
-  std::string latest_;
-  int32_t animationWidth_ = 0;
-  int32_t animationHeight_ = 0;
-  int64_t framePasses_ = 1;
-  uint64_t passes_ = 0;
-  bool reversed_ = false;
-};
 
 // The passes a script runs before its line `end` (all of them by default), for the progress bar
 // and to know when its last gauge is installed.

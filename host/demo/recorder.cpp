@@ -1,0 +1,75 @@
+// The demo's recorder: one look at the panel after every pass feeds every output.
+#include "host/demo/recorder.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "host/demo/contact_sheet.h"
+#include "host/demo/flight_model.h"
+
+namespace panel::demo {
+
+Recorder::Recorder(const DemoOptions& options, Panel& panel, uint64_t totalPasses,
+                   std::ostream& errors)
+    : options_(options),
+      captions_(16),
+      progress_(errors, ::isatty(STDERR_FILENO) != 0, totalPasses, "flying the approach") {
+  framePasses_ = std::max<int64_t>(
+      1, std::llround(options.speedUp / options.framesPerSecond * panel.PassesPerSecond()));
+}
+
+void Recorder::AfterPass(Panel& panel) {
+  const size_t before = transcript_.Lines().size();
+  transcript_.Observe(panel);
+  std::optional<Framebuffer> picture;
+  auto drawn = [&]() -> const Framebuffer& {
+    if (!picture) picture = panel.PanelPicture();
+    return *picture;
+  };
+  for (size_t i = before; i < transcript_.Lines().size(); ++i) {
+    if (auto caption = moments_.Caption(transcript_.Lines()[i])) Note(panel, *caption, drawn());
+  }
+  if (!reversed_ && panel.Variables().Value(variable::kThrottles[0]) < -1000.0) {
+    reversed_ = true;
+    Note(panel, "Reverse thrust on the runway", drawn());
+  }
+  if (++passes_ % framePasses_ == 1 || framePasses_ == 1) AddFrame(panel, drawn());
+  if (options_.progress) progress_.Update(passes_, PanelClock(panel.Time()) + " of panel time");
+}
+
+void Recorder::Note(const Panel& panel, const std::string& caption, const Framebuffer& picture) {
+  momentList_.push_back({panel.Time(), caption, picture});
+  latest_ = caption;
+}
+
+// The panel with a strip beneath: panel time, the latest moment, the speed-up.
+void Recorder::AddFrame(const Panel& panel, const Framebuffer& picture) {
+  constexpr int32_t kStrip = 24;
+  if (!animation_) {
+    animationWidth_ = std::max(picture.width, 1);
+    animationHeight_ = std::max(picture.height, 1) + kStrip;
+    animation_ =
+        std::make_unique<Animation>(animationWidth_, animationHeight_, options_.framesPerSecond);
+  }
+  // A script may place a gauge on the way: every frame keeps the first one's size, the panel
+  // drawn from its top-left corner, cut or padded.
+  const int32_t width = animationWidth_, height = animationHeight_ - kStrip;
+  Framebuffer frame(width, height + kStrip, 0xFF1C1F24u);
+  for (int32_t y = 0; y < std::min(height, picture.height); ++y) {
+    const auto row = picture.pixels.begin() + static_cast<size_t>(y) * picture.width;
+    std::copy(row, row + std::min(width, picture.width),
+              frame.pixels.begin() + static_cast<size_t>(y) * width);
+  }
+  const int32_t top = height + (kStrip - captions_.LineHeight()) / 2;
+  captions_.Draw(frame, 8, top, PanelClock(panel.Time()) + "   " + latest_, 0xF2F2F2);
+  char speed[32];
+  std::snprintf(speed, sizeof speed, "%gx speed", options_.speedUp);
+  captions_.Draw(frame, frame.width - 8 - captions_.Width(speed), top, speed, 0x9FB3C8);
+  animation_->Add(frame);
+}
+
+}  // namespace panel::demo

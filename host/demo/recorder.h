@@ -1,0 +1,53 @@
+// What the demo keeps of a flight, looked at after every pass.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/core/panel.h"
+#include "host/demo/animation.h"
+#include "host/demo/caption.h"
+#include "host/demo/demo_command.h"
+#include "host/demo/moments.h"
+#include "host/demo/progress.h"
+#include "host/demo/transcript.h"
+
+namespace panel::demo {
+
+// The transcript, the key moments with their pictures, the animation's frames and the progress
+// bar, all fed by AfterPass.
+class Recorder {
+ public:
+  Recorder(const DemoOptions& options, Panel& panel, uint64_t totalPasses, std::ostream& errors);
+
+  void AfterPass(Panel& panel);
+  void Finish() { progress_.Finish(); }
+
+  const Transcript& Lines() const { return transcript_; }
+  const std::vector<Moment>& Moments() const { return momentList_; }
+  CaptionWriter& Captions() { return captions_; }
+  Animation* Film() const { return animation_.get(); }
+
+ private:
+  void Note(const Panel& panel, const std::string& caption, const Framebuffer& picture);
+  void AddFrame(const Panel& panel, const Framebuffer& picture);
+
+  const DemoOptions& options_;
+  CaptionWriter captions_;
+  ProgressBar progress_;
+  Transcript transcript_;
+  MomentFinder moments_;
+  std::vector<Moment> momentList_;
+  std::unique_ptr<Animation> animation_;
+  std::string latest_;
+  int32_t animationWidth_ = 0;
+  int32_t animationHeight_ = 0;
+  int64_t framePasses_ = 1;
+  uint64_t passes_ = 0;
+  bool reversed_ = false;
+};
+
+}  // namespace panel::demo

@@ -122,6 +122,35 @@ TEST(Feed, RunReportsAStaleFeedInItsJsonAndTheValuesHold) {
   EXPECT_EQ(state["variables"]["61"].get<double>(), turn[119][Ias]);
 }
 
+TEST(Feed, RunWithALiveFeedPacesItsPassesAndShowsTheNewestRecord) {
+  const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
+  TempFolder folder;
+  folder.Write("live.panel", "load Vexo_EADI\nwait 1.5\n");
+  const uint16_t port = FreePort();
+  const auto start = std::chrono::steady_clock::now();
+  const StartedProcess run = StartPanelhost(
+      {"run", "live.panel", "--json", "--feed", "udp://127.0.0.1:" + std::to_string(port),
+       "--protocol", kFixtureProtocol.string()},
+      folder.Path());
+  // FlightGear's pace for about a second, from record 300 on, then the last one again while the
+  // run may still be starting up.
+  LoopbackSender sender(port);
+  for (size_t i = 300; i < 326; ++i) {
+    sender.Send(turn[std::min<size_t>(i, 317)].text + "\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(55));
+  }
+  const ProcessResult finished = FinishPanelhost(run);
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(finished.exitCode, 0) << finished.err;
+  EXPECT_GT(took, 1.3) << "27 passes at 18 a second take 1.5 s";
+  const Json state = Json::parse(finished.out);
+  // The first datagrams may come before the socket is bound; the last ones must have arrived.
+  EXPECT_GE(state["feed"]["records"].get<int>(), 10);
+  EXPECT_EQ(state["feed"]["stale"], false);
+  EXPECT_EQ(state["variables"]["80"].get<double>(), -turn[317][Roll]);
+}
+
 // Waits until the recorder says it listens.
 bool Listening(const StartedProcess& recorder) {
   for (int i = 0; i < 500; ++i) {

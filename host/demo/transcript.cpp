@@ -9,35 +9,47 @@
 
 namespace panel::demo {
 
+namespace {
+
+enum Aspect { kText, kState, kHidden, kAspects };
+constexpr const char* kAspectNames[kAspects] = {"text", "state", "hidden"};
+
+// Notes `now` as the slot's value; true when it differs from what the slot held (or it held none).
+bool Changed(std::optional<std::string>& slot, const std::string& now) {
+  if (slot && *slot == now) return false;
+  slot = now;
+  return true;
+}
+
+}  // namespace
+
 void Transcript::Observe(const Panel& panel) {
   const double time = panel.Time();
-  auto note = [&](const Gauge& gauge, const TreeEntry& entry, const char* what, std::string value) {
-    std::string key = std::string(gauge.Name()) + '\n' + entry.name + '\n' + what;
-    auto [seen, added] = last_.try_emplace(std::move(key), value);
-    if (!added) {
-      if (seen->second == value) return;
-      seen->second = value;
-    }
-    lines_.push_back({time, std::string(gauge.Name()), entry.name, what, std::move(value)});
-  };
   if (const SharedBlock* block = panel.Block()) {
-    for (const BlockWord& word : BlockWords()) {
-      std::string key = std::string("block\n") + std::string(word.name);
-      std::string value = std::to_string(block->ReadWord(word.offset));
-      auto [seen, added] = last_.try_emplace(std::move(key), value);
-      if (!added) {
-        if (seen->second == value) continue;
-        seen->second = value;
-      }
-      lines_.push_back({time, "block", std::string(word.name), "word", std::move(value)});
+    auto& slots = last_["block"];
+    slots.resize(BlockWords().size());
+    for (size_t i = 0; i < BlockWords().size(); ++i) {
+      const BlockWord& word = BlockWords()[i];
+      const std::string value = std::to_string(block->ReadWord(word.offset));
+      if (Changed(slots[i], value))
+        lines_.push_back({time, "block", std::string(word.name), "word", value});
     }
   }
   for (const Gauge* gauge : panel.Gauges()) {
-    for (const TreeEntry& entry : gauge->Library().Tree().Entries()) {
+    const std::string name(gauge->Name());
+    const auto& entries = gauge->Library().Tree().Entries();
+    auto& slots = last_[name];
+    slots.resize(entries.size() * kAspects);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const TreeEntry& entry = entries[i];
       const DrawnValues& drawn = gauge->State(entry).values;
-      if (entry.element->kind == Text) note(*gauge, entry, "text", gauge->TextOf(entry));
-      if (entry.element->kind == Icon) note(*gauge, entry, "state", std::to_string(drawn.state));
-      note(*gauge, entry, "hidden", drawn.hidden ? "hidden" : "shown");
+      auto note = [&](Aspect aspect, const std::string& value) {
+        if (Changed(slots[i * kAspects + aspect], value))
+          lines_.push_back({time, name, entry.name, kAspectNames[aspect], value});
+      };
+      if (entry.element->kind == Text) note(kText, gauge->TextOf(entry));
+      if (entry.element->kind == Icon) note(kState, std::to_string(drawn.state));
+      note(kHidden, drawn.hidden ? "hidden" : "shown");
     }
   }
 }

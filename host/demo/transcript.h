@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ class Transcript {
   void Write(std::ostream& out) const;
 
  private:
-  std::map<std::string, std::string> last_;  // gauge, element and aspect -> value
+  // What each gauge's elements (three aspects each, in tree order) and the block's words read
+  // after the previous pass, by gauge name; empty where nothing was read yet.
+  std::map<std::string, std::vector<std::optional<std::string>>> last_;
   std::vector<TranscriptLine> lines_;
 };
 

@@ -26,6 +26,7 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
     std::unique_ptr<feed::Feed> feed;
     if (!feedSettings.source.empty()) {
       feed = std::make_unique<feed::Feed>(feedSettings);
+      feed->ReportRefusalsTo([](const std::string& line) { std::cerr << line << "\n"; });
       feed->Attach(panel, feed->RealTime());
     }
     const Script script = Script::Load(scriptFile, panel, demo::ModelScriptExtensions());

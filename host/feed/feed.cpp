@@ -180,6 +180,12 @@ void Feed::Take(const Datagram& datagram) {
           (datagram.line > 0 ? settings_.source.substr(5) + ":" + std::to_string(datagram.line)
                              : "record " + std::to_string(records_ + rejected_)) +
           ": " + parsed.problem;
+      if (report_ && (rejected_ == 1 || rejected_ >= reportedAt_ * 10)) {
+        report_(rejected_ == 1 ? "feed: record refused, " + lastProblem_
+                               : "feed: " + std::to_string(rejected_) +
+                                     " records refused; the last: " + lastProblem_);
+        reportedAt_ = rejected_;
+      }
       continue;
     }
     newest_ = mapping_.Convert(parsed, datagram.time);

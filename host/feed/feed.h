@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -78,6 +79,12 @@ class Feed {
   // The hook's work, for a front end that calls it itself.
   void BeforePass(Panel& panel);
 
+  // Where refused records are told: the first one with its reason, then the count at 10, 100,
+  // 1000, ... refusals, so a wrong protocol file shows at once without flooding.
+  void ReportRefusalsTo(std::function<void(const std::string&)> report) {
+    report_ = std::move(report);
+  }
+
   // Live data (UDP, or a replay at its recorded pace) wants passes in real time.
   bool RealTime() const { return clock_ == ReplayClock::Real; }
   FeedStatus Status() const;
@@ -107,6 +114,8 @@ class Feed {
   uint64_t records_ = 0;
   uint64_t rejected_ = 0;
   std::string lastProblem_;
+  std::function<void(const std::string&)> report_;
+  uint64_t reportedAt_ = 0;  // the refusal count last told
   double lastPanelTime_ = 0.0;
 
   // A lever dragged here holds its value until FlightGear's stream shows it back.

@@ -101,6 +101,7 @@ void Session::Build() {
 
 void Session::AttachFeed(std::unique_ptr<feed::Feed> feed) {
   feed_ = std::move(feed);
+  feed_->ReportRefusalsTo([this](const std::string& line) { Note(line); });
   feed_->Attach(*panel_, false);
   Note("feed " + feed_->Status().source);
 }

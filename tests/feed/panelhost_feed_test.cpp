@@ -151,6 +151,26 @@ TEST(Feed, RunWithALiveFeedPacesItsPassesAndShowsTheNewestRecord) {
   EXPECT_EQ(state["variables"]["80"].get<double>(), -turn[317][Roll]);
 }
 
+TEST(Feed, RunTellsOfRefusedRecordsAtOnceWithoutFloodingItsErrors) {
+  // The recordings replayed with our own protocol file, the wrong one for them.
+  const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
+  TempFolder folder;
+  const std::filesystem::path recording = folder.Write("turn.rec", RecordingText(turn, 150));
+  folder.Write("show.panel", "load Vexo_EADI\nwait 30\n");
+  const ProcessResult run = RunPanelhost(
+      {"run", "show.panel", "--feed", "file:" + recording.string(), "--replay-clock", "panel"},
+      folder.Path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("feed: record refused, " + recording.string() +
+                         ":1: 15 fields where the protocol has 29 chunks\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("feed: 10 records refused; the last: " + recording.string() + ":10: "),
+            std::string::npos);
+  EXPECT_NE(run.err.find("feed: 100 records refused"), std::string::npos);
+  EXPECT_EQ(run.err.find("feed: 11 records refused"), std::string::npos);
+}
+
 // Waits until the recorder says it listens.
 bool Listening(const StartedProcess& recorder) {
   for (int i = 0; i < 500; ++i) {

@@ -102,6 +102,10 @@ Feed::Feed(const FeedSettings& settings)
       clock_(ReplayClock::Real) {
   if (!protocol_.output.present || protocol_.output.chunks.empty())
     throw Error(protocol_.file.string() + ": no <output> chunks, so there is nothing to receive");
+  if (mapping_.FedVariables().empty())
+    throw Error(protocol_.file.string() +
+                ": no output chunk carries a property the gauges read (such as "
+                "/orientation/pitch-deg); see share/flightgear/panelhost.xml");
   if (settings.source.starts_with("udp://")) {
     auto udp = std::make_unique<UdpSource>(ParseUdpAddress(settings.source, "--feed"));
     receiver_ = &udp->receiver;

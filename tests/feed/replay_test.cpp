@@ -188,6 +188,20 @@ TEST(Replay, AMissingRecordingOrBadSourceIsAnErrorAtTheStart) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
   }
+  // A protocol of properties the gauges do not read would feed nothing.
+  TempFolder folder;
+  const std::filesystem::path unrelated = folder.Write(
+      "unrelated.xml",
+      "<PropertyList><generic><output><chunk><type>float</type><format>%f</format>"
+      "<node>/environment/temperature-degc</node></chunk></output></generic></PropertyList>");
+  try {
+    Feed feed({"udp://127.0.0.1:0", unrelated, ReplayClock::Real, ""});
+    ADD_FAILURE() << "accepted a protocol that feeds nothing";
+  } catch (const Error& error) {
+    EXPECT_NE(std::string(error.what()).find("no output chunk carries a property the gauges read"),
+              std::string::npos)
+        << error.what();
+  }
   // The recordings' protocol has no input section to send throttles with.
   try {
     Feed feed({"udp://127.0.0.1:0", kFixtureProtocol, ReplayClock::Real, "udp://127.0.0.1:5501"});

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -161,8 +162,29 @@ void Inspector::DrawFeed(const feed::FeedStatus& status) {
     ImGui::TextColored(ImVec4(1, 0.6f, 0.3f, 1), "%s", status.lastSendProblem.c_str());
 }
 
+namespace {
+
+// A variable passes the filter when its id or role holds the filter's text (any case).
+bool Passes(uint32_t id, const VariableInfo* info, std::string_view filter) {
+  if (filter.empty()) return true;
+  auto lower = [](std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+  };
+  const std::string wanted = lower(filter);
+  if (std::to_string(id).find(wanted) != std::string::npos) return true;
+  return info && lower(info->role).find(wanted) != std::string::npos;
+}
+
+}  // namespace
+
 void Inspector::DrawVariables(Session& session) {
   VariableStore& variables = session.Current().Variables();
+  ImGui::SetNextItemWidth(-1);
+  ImGui::InputTextWithHint("##filter", "filter: id or role", variableFilter_.data(),
+                           variableFilter_.size());
+  const std::string_view filter(variableFilter_.data());
   if (!ImGui::BeginTable("variables", 3,
                          ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
                              ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_Resizable))
@@ -174,6 +196,7 @@ void Inspector::DrawVariables(Session& session) {
   ImGui::TableHeadersRow();
   for (uint32_t id : session.VariablesRead()) {
     const VariableInfo* info = FindVariable(id);
+    if (!Passes(id, info, filter)) continue;
     ImGui::PushID(static_cast<int>(id));
     ImGui::TableNextRow();
     ImGui::TableNextColumn();

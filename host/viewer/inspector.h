@@ -41,6 +41,7 @@ class Inspector {
   void DrawFeed(const feed::FeedStatus& status);
 
   std::array<char, 1024> scriptPath_{};
+  std::array<char, 64> variableFilter_{};
   std::string scriptError_;
   size_t logSeen_ = 0;
 };

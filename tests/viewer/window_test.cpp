@@ -232,6 +232,40 @@ TEST_F(ViewerWindow, InspectorEditOfAirspeedMovesTheSpeedRing) {
   EXPECT_NEAR(RingRow({Shot(), eadi}) - restRow, -15 * 6, 1.0);
 }
 
+TEST_F(ViewerWindow, AirspeedTypedIntoTheInspectorsFieldMovesTheSpeedRing) {
+  Open();
+  Ready();
+  const GaugePoint eadi = GaugeOrigin("Vexo_EADI");
+  const double restRow = RingRow({Shot(), eadi});
+  ASSERT_GT(restRow, 0) << "no speed ring on the screen";
+  // The inspector is the window's right-hand 480 pixels; its variable filter sits under the tabs
+  // and, filtered to one variable, the table's first row holds that variable's field.
+  const ToolResult geometry =
+      display_->Tool({"/usr/bin/xdotool", "getwindowgeometry", "--shell", Window()});
+  const size_t width = geometry.out.find("WIDTH=");
+  ASSERT_NE(width, std::string::npos);
+  const int inspector = std::stoi(geometry.out.substr(width + 6)) - 480;
+  auto at = [&](int x, int y) {
+    return std::vector<std::string>{
+        "mousemove",       "--window", Window(), std::to_string(inspector + x),
+        std::to_string(y), "click",    "1"};
+  };
+  auto xdotool = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "/usr/bin/xdotool");
+    ASSERT_EQ(display_->Tool(arguments).exitCode, 0);
+    viewer_->Ask("sync");
+  };
+  xdotool(at(240, 126));
+  xdotool({"type", "--delay", "20", "indicated airspeed"});
+  xdotool(at(360, 191));
+  xdotool({"key", "ctrl+a"});
+  xdotool({"type", "--delay", "20", "5"});
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return viewer_->Ask("get 61") == "ok 5"; }))
+      << "the typed airspeed did not reach variable 61";
+  EXPECT_NEAR(RingRow({Shot(), eadi}) - restRow, -5 * 6, 1.0);
+}
+
 TEST_F(ViewerWindow, CrispScalingMapsThePointerAndKeepsPixelsSquare) {
   Open({"--scale", "2"});
   Ready();

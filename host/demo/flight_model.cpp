@@ -22,6 +22,9 @@ constexpr double kRollRateLimit = 5.0;         // degrees per second
 constexpr double kVerticalAcceleration = 1.2;  // metres per second squared
 constexpr double kLeverRate = 0.12;            // fraction of full travel per second
 constexpr double kCaptureWindow = 80.0;        // deviation at which a beam is captured
+// The slowest the aircraft flies: with too little thrust it keeps this speed and gives up height
+// instead, a glide (a stall is not modelled).
+constexpr double kMinimumAirspeed = 110.0;
 
 double WrapSigned(double degrees) {
   double d = std::fmod(degrees, 360.0);
@@ -228,7 +231,13 @@ void FlightModel::FlyAirborne(const ModelInputs& inputs, double seconds) {
   state_.turnRate = kGravity * std::tan(state_.rightBank * kDegree) / trueSpeed / kDegree;
   state_.heading = WrapHeading(state_.heading + state_.turnRate * seconds);
 
-  const double sinkTarget = VerticalSpeedTarget(inputs);
+  double sinkTarget = VerticalSpeedTarget(inputs);
+  if (state_.airspeed <= kMinimumAirspeed + 1.0) {
+    const double excess =
+        Thrust(LeverFraction(state_.throttles), false) - AirborneDrag(state_.airspeed);
+    if (excess < 0.0)
+      sinkTarget = std::min(sinkTarget, trueSpeed * excess / kGravityKnotsPerSecond);
+  }
   const double verticalChange = std::clamp((sinkTarget - state_.verticalSpeed) / 1.5,
                                            -kVerticalAcceleration, kVerticalAcceleration);
   state_.verticalSpeed += verticalChange * seconds;
@@ -241,7 +250,7 @@ void FlightModel::FlyAirborne(const ModelInputs& inputs, double seconds) {
   const double acceleration =
       Thrust(LeverFraction(state_.throttles), false) - AirborneDrag(state_.airspeed) -
       (speedBrakes ? kSpeedBrakeDrag : 0.0) - kGravityKnotsPerSecond * std::sin(climb);
-  state_.airspeed += acceleration * seconds;
+  state_.airspeed = std::max(kMinimumAirspeed - 5.0, state_.airspeed + acceleration * seconds);
 
   const double pitchTarget = AngleOfAttack(state_.airspeed) + climb / kDegree;
   state_.noseUpPitch += (pitchTarget - state_.noseUpPitch) * std::min(1.0, seconds / 1.0);

@@ -320,6 +320,21 @@ TEST(FlightModelAutopilot, ApproachHoldFollowsLocalizerAndGlideSlopeToTouchdown)
   EXPECT_LT(model.State().airspeed, touchdownSpeed - 30.0);
 }
 
+TEST(FlightModelAutopilot, WithTheLeversAtIdleItGlidesAtItsSlowestSpeedInsteadOfStopping) {
+  FlightModel model(Level({-60000, 30000}, 90.0, 7000, 250));
+  ModelInputs inputs = AutopilotOn(model);
+  inputs.altitudeHold = true;
+  inputs.selectedAltitude = 7000;
+  inputs.throttles.fill(0.0);
+  Fly(model, inputs, 240.0);
+  const auto values = ValuesOf(model);
+  EXPECT_GT(values.at(variable::kAirspeed), 100.0);
+  EXPECT_LT(values.at(variable::kVerticalSpeed), 0.0) << "height traded for speed";
+  EXPECT_LT(values.at(variable::kAltitudeFeet), 6500.0);
+  for (const DrivenValue& value : model.Values())
+    EXPECT_TRUE(std::isfinite(value.value)) << "variable " << value.id;
+}
+
 TEST(FlightModelAutopilot, AnyPassLengthAndOddSettingsKeepTheStateFinite) {
   FlightModel model;
   ModelInputs inputs = AutopilotOn(model);

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -88,6 +90,17 @@ std::string Show(const std::vector<std::string>& values) {
 class ShippedApproach : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Under CTest a fixture has flown it already (its output, exit code and files in a folder).
+    if (const char* flown = std::getenv("PANEL_DEMO_FLOWN");
+        flown && std::filesystem::exists(std::filesystem::path(flown) / "exit-code")) {
+      folder_ = new std::filesystem::path(flown);
+      outcome_ = new Outcome;
+      std::ifstream(*folder_ / "exit-code") >> outcome_->exitCode;
+      std::ifstream output(*folder_ / "output.txt");
+      outcome_->output.assign(std::istreambuf_iterator<char>(output), {});
+      return;
+    }
+    ownFolder_ = true;
     folder_ = new std::filesystem::path(TestFolder("approach"));
     // The disk audio driver stands in for a sound card: what the switches play lands in a file.
     outcome_ = new Outcome(RunPanelhost(
@@ -95,13 +108,15 @@ class ShippedApproach : public testing::Test {
         "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (*folder_ / "audio.raw").string()));
   }
   static void TearDownTestSuite() {
-    std::filesystem::remove_all(folder_->parent_path());
+    if (ownFolder_) std::filesystem::remove_all(folder_->parent_path());
     delete folder_;
     delete outcome_;
   }
+  static bool ownFolder_;
   static std::filesystem::path* folder_;
   static Outcome* outcome_;
 };
+bool ShippedApproach::ownFolder_ = false;
 std::filesystem::path* ShippedApproach::folder_ = nullptr;
 Outcome* ShippedApproach::outcome_ = nullptr;
 

@@ -266,6 +266,19 @@ TEST_F(ViewerWindow, AirspeedTypedIntoTheInspectorsFieldMovesTheSpeedRing) {
   EXPECT_NEAR(RingRow({Shot(), eadi}) - restRow, -5 * 6, 1.0);
 }
 
+// Gauge pixels of the attitude director at twice the size whose 2x2 square is not one colour.
+int MixedSquares(const Framebuffer& shot, GaugePoint eadi) {
+  int mixed = 0;
+  for (int y = 0; y < 411; ++y)
+    for (int x = 0; x < 430; ++x) {
+      const int px = eadi.x + 2 * x, py = eadi.y + 2 * y;
+      const uint32_t colour = shot.At(px, py);
+      mixed += shot.At(px + 1, py) != colour || shot.At(px, py + 1) != colour ||
+               shot.At(px + 1, py + 1) != colour;
+    }
+  return mixed;
+}
+
 TEST_F(ViewerWindow, CrispScalingMapsThePointerAndKeepsPixelsSquare) {
   Open({"--scale", "2"});
   Ready();
@@ -275,16 +288,14 @@ TEST_F(ViewerWindow, CrispScalingMapsThePointerAndKeepsPixelsSquare) {
       << "a click at twice the size did not reach the switch";
   const Framebuffer shot = Shot();
   EXPECT_GE(OrangeBars({shot, eadi, 2}).longestRow, 180);
-  // Every gauge pixel is a 2x2 square of one colour.
-  int mixed = 0;
-  for (int y = 0; y < 411; ++y)
-    for (int x = 0; x < 430; ++x) {
-      const int px = eadi.x + 2 * x, py = eadi.y + 2 * y;
-      const uint32_t colour = shot.At(px, py);
-      mixed += shot.At(px + 1, py) != colour || shot.At(px, py + 1) != colour ||
-               shot.At(px + 1, py + 1) != colour;
-    }
-  EXPECT_EQ(mixed, 0);
+  EXPECT_EQ(MixedSquares(shot, eadi), 0) << "crisp pixels are not square";
+}
+
+TEST_F(ViewerWindow, SmoothScalingBlendsNeighbouringPixels) {
+  Open({"--scale", "2", "--smooth"});
+  Ready();
+  const GaugePoint eadi = GaugeOrigin("Vexo_EADI");
+  EXPECT_GT(MixedSquares(Shot(), eadi), 10000) << "--smooth drew crisp pixels";
 }
 
 // The id of the top-level window with this title, from the window tree (the boxes title

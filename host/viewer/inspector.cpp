@@ -386,6 +386,10 @@ void DrawHelp(bool& shown) {
   ImGui::Text("Inspector");
   ImGui::BulletText("variables: drag a slider, or type a value and press Enter");
   ImGui::BulletText("flag words: one check box per bit, or type the word in hex");
+  ImGui::BulletText("the filter above the variables narrows them by id or role");
+  ImGui::BulletText("speed: panel seconds per second (1 is real time), for long flights");
+  ImGui::BulletText("Script: play a panel script, or the approach flight, at the panel's pace");
+  ImGui::BulletText("Block: the shared instrument block's words, as every instrument sees them");
   ImGui::End();
 }
 

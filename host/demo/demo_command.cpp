@@ -155,7 +155,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
         << outcome << "\n";
     if (recorder.Film())
       out << "  animation    " << animationFile.string() << "  (" << recorder.Film()->Frames()
-          << " frames, " << options.framesPerSecond << " per second, " << options.speedUp
+          << " frames, " << options.framesPerSecond << " a second, " << options.speedUp
           << "x speed)\n";
     if (!recorder.Moments().empty())
       out << "  key moments  " << sheetFile.string() << "  (" << recorder.Moments().size()

@@ -93,42 +93,36 @@ class ShippedApproach : public testing::Test {
     // Under CTest a fixture has flown it already (its output, exit code and files in a folder).
     if (const char* flown = std::getenv("PANEL_DEMO_FLOWN");
         flown && std::filesystem::exists(std::filesystem::path(flown) / "exit-code")) {
-      folder_ = new std::filesystem::path(flown);
-      outcome_ = new Outcome;
-      std::ifstream(*folder_ / "exit-code") >> outcome_->exitCode;
-      std::ifstream output(*folder_ / "output.txt");
-      outcome_->output.assign(std::istreambuf_iterator<char>(output), {});
+      folder_ = flown;
+      std::ifstream(folder_ / "exit-code") >> outcome_.exitCode;
+      std::ifstream output(folder_ / "output.txt");
+      outcome_.output.assign(std::istreambuf_iterator<char>(output), {});
       return;
     }
     ownFolder_ = true;
-    folder_ = new std::filesystem::path(TestFolder("approach"));
+    folder_ = TestFolder("approach");
     // The disk audio driver stands in for a sound card: what the switches play lands in a file.
-    outcome_ = new Outcome(RunPanelhost(
-        "demo --out " + folder_->string(),
-        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (*folder_ / "audio.raw").string()));
+    outcome_ =
+        RunPanelhost("demo --out " + folder_.string(),
+                     "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (folder_ / "audio.raw").string());
   }
   static void TearDownTestSuite() {
-    if (ownFolder_) std::filesystem::remove_all(folder_->parent_path());
-    delete folder_;
-    delete outcome_;
+    if (ownFolder_) std::filesystem::remove_all(folder_.parent_path());
   }
-  static bool ownFolder_;
-  static std::filesystem::path* folder_;
-  static Outcome* outcome_;
+  static inline bool ownFolder_ = false;
+  static inline std::filesystem::path folder_;
+  static inline Outcome outcome_;
 };
-bool ShippedApproach::ownFolder_ = false;
-std::filesystem::path* ShippedApproach::folder_ = nullptr;
-Outcome* ShippedApproach::outcome_ = nullptr;
 
 TEST_F(ShippedApproach, FliesWithEveryExpectationHoldingAndNamesItsFolder) {
-  EXPECT_EQ(outcome_->exitCode, 0) << outcome_->output;
-  EXPECT_EQ(outcome_->output.find("expected"), std::string::npos) << outcome_->output;
-  EXPECT_NE(outcome_->output.find(folder_->string()), std::string::npos)
-      << "the command names the folder it wrote: " << outcome_->output;
+  EXPECT_EQ(outcome_.exitCode, 0) << outcome_.output;
+  EXPECT_EQ(outcome_.output.find("expected"), std::string::npos) << outcome_.output;
+  EXPECT_NE(outcome_.output.find(folder_.string()), std::string::npos)
+      << "the command names the folder it wrote: " << outcome_.output;
 }
 
 TEST_F(ShippedApproach, TranscriptShowsEveryAnnunciatorStringMarkerAndModeInOrder) {
-  const Changes changes = TextChanges(*folder_ / "transcript.txt");
+  const Changes changes = TextChanges(folder_ / "transcript.txt");
   struct Sequence {
     const char* element;
     std::vector<std::string> values;
@@ -183,7 +177,7 @@ int CountOf(const std::string& text, const std::string& label) {
 }
 
 TEST_F(ShippedApproach, AnimationDecodesFrameByFrameAndTheContactSheetReads) {
-  const std::vector<uint8_t> bytes = ReadBytes(*folder_ / "approach.webp");
+  const std::vector<uint8_t> bytes = ReadBytes(folder_ / "approach.webp");
   ASSERT_FALSE(bytes.empty());
   WebPData data{bytes.data(), bytes.size()};
   WebPAnimDecoderOptions options;
@@ -196,7 +190,7 @@ TEST_F(ShippedApproach, AnimationDecodesFrameByFrameAndTheContactSheetReads) {
   // Both gauges side by side (430 + 184 wide, the taller 411 high) over a caption strip.
   EXPECT_EQ(info.canvas_width, 614u);
   EXPECT_GT(info.canvas_height, 411u);
-  EXPECT_EQ(static_cast<int>(info.frame_count), CountOf(outcome_->output, "frames"));
+  EXPECT_EQ(static_cast<int>(info.frame_count), CountOf(outcome_.output, "frames"));
   EXPECT_GT(info.frame_count, 100u);
   int decoded = 0, skyFrames = 0;
   std::vector<int> timestamps;
@@ -224,15 +218,15 @@ TEST_F(ShippedApproach, AnimationDecodesFrameByFrameAndTheContactSheetReads) {
   EXPECT_EQ(timestamps[1] - timestamps[0], 125);
   EXPECT_GT(timestamps.back() - timestamps[timestamps.size() - 2], 1000);
 
-  const panel::Framebuffer sheet = panel::ReadPng(*folder_ / "moments.png");
+  const panel::Framebuffer sheet = panel::ReadPng(folder_ / "moments.png");
   EXPECT_GE(sheet.width, 5 * 307);
-  EXPECT_GE(CountOf(outcome_->output, "moments"), 20);
+  EXPECT_GE(CountOf(outcome_.output, "moments"), 20);
 }
 
 TEST_F(ShippedApproach, TheSwitchClicksReachTheAudioDevice) {
   // Four switch clicks: the director on, heading select, the readout, the director off.
-  EXPECT_NE(outcome_->output.find("clicks       4 played"), std::string::npos) << outcome_->output;
-  const std::vector<uint8_t> audio = ReadBytes(*folder_ / "audio.raw");  // 16-bit stereo
+  EXPECT_NE(outcome_.output.find("clicks       4 played"), std::string::npos) << outcome_.output;
+  const std::vector<uint8_t> audio = ReadBytes(folder_ / "audio.raw");  // 16-bit stereo
   size_t loud = 0;
   for (size_t i = 0; i + 1 < audio.size(); i += 2) {
     const int16_t sample = static_cast<int16_t>(audio[i] | audio[i + 1] << 8);

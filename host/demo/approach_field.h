@@ -43,7 +43,7 @@ constexpr double kGlideSlopeSector = 8.0;
 constexpr double kGlideSlopeRange = 18500.0;
 constexpr GroundPoint kVor{-6700.0, -4100.0};
 constexpr double kVorHalfWidth = 10.0;
-constexpr double kVorRange = 120000.0;
+constexpr double kVorRange = 42000.0;       // a terminal VOR, heard within about 22 NM
 constexpr double kMarkerCorridor = 1500.0;  // lateral distance within which a marker is heard
 
 struct MarkerBeacon {

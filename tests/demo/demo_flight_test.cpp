@@ -137,7 +137,7 @@ TEST_F(ShippedApproach, TranscriptShowsEveryAnnunciatorStringMarkerAndModeInOrde
         "    "}},
       {"FmaVerticalSelected", {"   ", "ALT", "   ", "IAS", "   ", "ALT", "   ", "IAS", "   "}},
       {"FmaVerticalArmed", {"  ", "GS", "  "}},
-      {"FdModeText", {"   ", "NAV", "HDG", "NAV", "   "}},
+      {"FdModeText", {"   ", "HDG", "NAV", "HDG", "NAV", "   "}},
       {"MarkerText", {" ", "O", " ", "M", " ", "I", " "}},
       {"RadioAltitudeLabel", {"  ", "RA"}},
       {"DecisionHeightAlert state", {"0", "1"}},
@@ -224,8 +224,8 @@ TEST_F(ShippedApproach, AnimationDecodesFrameByFrameAndTheContactSheetReads) {
 }
 
 TEST_F(ShippedApproach, TheSwitchClicksReachTheAudioDevice) {
-  // Four switch clicks: the director on, heading select, the readout, the director off.
-  EXPECT_NE(outcome_.output.find("clicks       4 played"), std::string::npos) << outcome_.output;
+  // Six clicks: up, down, the director on, heading select, the readout, the director off.
+  EXPECT_NE(outcome_.output.find("clicks       6 played"), std::string::npos) << outcome_.output;
   const std::vector<uint8_t> audio = ReadBytes(folder_ / "audio.raw");  // 16-bit stereo
   size_t loud = 0;
   for (size_t i = 0; i + 1 < audio.size(); i += 2) {

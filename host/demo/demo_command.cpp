@@ -163,7 +163,9 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     out << "  transcript   " << transcriptFile.string() << "  (" << recorder.Lines().Lines().size()
         << " changes)\n";
     // The switches click through the audio device; say so when there was none to hear them.
-    out << "  clicks       " << panel.Sound().plays << " played";
+    // A click that comes while the last one still sounds restarts it.
+    out << "  clicks       " << panel.Sound().plays << " played, " << panel.Sound().rewinds
+        << " restarted while still sounding";
     for (const ShownMessage& message : panel.Messages()) {
       std::string text = message.caption + ": " + message.text;
       std::replace(text.begin(), text.end(), '\n', ' ');

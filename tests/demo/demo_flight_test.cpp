@@ -224,8 +224,15 @@ TEST_F(ShippedApproach, AnimationDecodesFrameByFrameAndTheContactSheetReads) {
 }
 
 TEST_F(ShippedApproach, TheSwitchClicksReachTheAudioDevice) {
-  // Six clicks: up, down, the director on, heading select, the readout, the director off.
-  EXPECT_NE(outcome_.output.find("clicks       6 played"), std::string::npos) << outcome_.output;
+  // Six clicks: up, down, the director on, heading select, the readout, the director off. Down
+  // comes one pass after up, mostly in less than the click's length of real time: then it
+  // restarts the click instead of playing it anew.
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(outcome_.output, counts,
+                                std::regex(R"(clicks +(\d+) played, (\d+) restarted)")))
+      << outcome_.output;
+  EXPECT_EQ(std::stoi(counts[1]) + std::stoi(counts[2]), 6) << outcome_.output;
+  EXPECT_GE(std::stoi(counts[1]), 5) << outcome_.output;
   const std::vector<uint8_t> audio = ReadBytes(folder_ / "audio.raw");  // 16-bit stereo
   size_t loud = 0;
   for (size_t i = 0; i + 1 < audio.size(); i += 2) {

@@ -38,11 +38,13 @@ double UpdateRadioAltitude(HostVariable* variable) {
   } else {
     SetHidden(RisingRunway.header);
   }
-  // Above the display range the radio altitude is blank at every evaluation, however high; at
-  // exactly 2500 ft both texts keep what they last showed.
+  // Above the display range the radio altitude is blank at every evaluation, however high, and
+  // a decision-height alert left from below goes out with it (a slew or reset must not carry a
+  // lit alert up to altitude); at exactly 2500 ft texts and alert keep what they last showed.
   if (radioAltitude > RadioAltitudeDisplayRange) {
     WriteText(RadioAltitudeText, "    ");
     WriteText(RadioAltitudeLabel, "  ");
+    Eadi.decisionHeightAlertState = 0;
   }
 
   if (Block().altitudeReadoutSelect != 0 && !inDisplayRange)

@@ -34,7 +34,7 @@ PlatformLink::PlatformLink(std::function<int(const ShownMessage&)> record) {
   platform::ResetSoundCounters();
   if (Links().empty())
     platform::SetMessagePresenter([](const platform::MessageBoxRequest& box) {
-      return Links().back().second({box.caption, box.text});
+      return Links().back().second({box.caption, box.text, box.style});
     });
   Links().emplace_back(this, std::move(record));
 }

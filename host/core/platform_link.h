@@ -11,6 +11,9 @@ namespace panel {
 struct ShownMessage {
   std::string caption;
   std::string text;
+  // The MessageBoxA style word: buttons in the low four bits, icon in the next four (0 is a
+  // plain box with OK, MB_ICONERROR | MB_OK is 16).
+  uint32_t style = 0;
 };
 
 // Shows a module's message to the user and returns the button chosen (1 for OK).

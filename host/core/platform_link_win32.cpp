@@ -23,8 +23,8 @@ std::vector<std::pair<const PlatformLink*, Recorder>>& Links() {
   return links;
 }
 
-int WINAPI RecordMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
-  const ShownMessage message{caption ? caption : "", text ? text : ""};
+int WINAPI RecordMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT style) {
+  const ShownMessage message{caption ? caption : "", text ? text : "", style};
   const int button = Links().empty() ? PresentOnStderr(message) : Links().back().second(message);
   return button == 0 ? IDOK : button;
 }

@@ -82,7 +82,8 @@ nlohmann::ordered_json PanelState(const Panel& panel) {
 
   Json messages = Json::array();
   for (const ShownMessage& message : panel.Messages())
-    messages.push_back({{"caption", message.caption}, {"text", message.text}});
+    messages.push_back(
+        {{"caption", message.caption}, {"text", message.text}, {"style", message.style}});
   state["messages"] = messages;
 
   if (Panel::HasPlatformLayer()) {

@@ -8,7 +8,8 @@
 namespace panel {
 
 // {"gauges": {NAME: {"size": [w, h], "elements": {NAME: {"kind": ..., ...}}}}, "variables": {...},
-//  "block": {...} (with a shared block), "events": [...], "messages": [...]}
+//  "block": {...} (with a shared block), "events": [...],
+//  "messages": [{"caption": ..., "text": ..., "style": MessageBoxA's style word}, ...]}
 nlohmann::ordered_json PanelState(const Panel& panel);
 
 }  // namespace panel

@@ -15,6 +15,22 @@ namespace {
 
 Error SdlError(const std::string& what) { return Error(what + ": " + SDL_GetError()); }
 
+// The icon of a module's box, from the icon bits of its style word; a box without one (the
+// click's "Direct Sound Error") gets none.
+Uint32 MessageBoxIcon(uint32_t style) {
+  constexpr uint32_t IconBits = 0xF0, IconError = 0x10, IconWarning = 0x30, IconInformation = 0x40;
+  switch (style & IconBits) {
+    case IconError:
+      return SDL_MESSAGEBOX_ERROR;
+    case IconWarning:
+      return SDL_MESSAGEBOX_WARNING;
+    case IconInformation:
+      return SDL_MESSAGEBOX_INFORMATION;
+    default:
+      return 0;
+  }
+}
+
 // A 17x17 arrow cursor drawn from rows of '#' (black), '.' (white) and ' ' (clear); the pointing
 // tip is its hot spot. SDL has no up or down arrow of its own, and the two areas need telling
 // apart.
@@ -142,8 +158,8 @@ void Window::ShowCursor(int32_t cursorId) {
 int Window::ShowMessage(const ShownMessage& message) {
   // The grab of a held button would keep the box from getting the pointer.
   SDL_CaptureMouse(SDL_FALSE);
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, message.caption.c_str(), message.text.c_str(),
-                               window_) != 0)
+  if (SDL_ShowSimpleMessageBox(MessageBoxIcon(message.style), message.caption.c_str(),
+                               message.text.c_str(), window_) != 0)
     SDL_Log("message box \"%s\" could not be shown: %s", message.caption.c_str(), SDL_GetError());
   shownCursor_ = 0;
   return 1;

@@ -10,6 +10,8 @@
 #include "host/core/error.h"
 #include "host/core/panel.h"
 #include "host/core/state_json.h"
+#include "platform/posix/fault_injection.h"
+#include "platform/win32.h"
 #include "tests/eadi/eadi_fixture.h"
 
 namespace eadi_test {
@@ -152,6 +154,19 @@ TEST_F(ScriptTest, MissingClickFileShowsItsMessageInTheState) {
   const auto& last = state["messages"].back();
   EXPECT_EQ(last["caption"], "SoundInit Fehler");
   EXPECT_EQ(last["text"], "No Sound possible\n-> Check the Sound - File");
+  EXPECT_EQ(last["style"], 0x10) << "an error box with OK";
+}
+
+TEST_F(ScriptTest, FailedClickShowsAPlainBoxInTheState) {
+  ASSERT_EQ(RunText("load Vexo_EADI\npass\n"), "");
+  panel::platform::FailCall("IDirectSoundBuffer::Play", static_cast<uint32_t>(DSERR_BUFFERLOST));
+  panel::Gauge& gauge = *host_->FindGauge("Vexo_EADI");
+  host_->ClickArea(gauge, gauge.Library().ResolveArea("FdOnSwitchArea"));
+  const nlohmann::ordered_json state = panel::PanelState(*host_);
+  const auto expected = nlohmann::ordered_json::array(
+      {{{"caption", "Direct Sound Error"}, {"text", "Cannot start playing"}, {"style", 0}}});
+  EXPECT_EQ(state["messages"], expected) << "OK only, no icon";
+  EXPECT_EQ(state["block"]["fdOn"], 1) << "the switch works without its click";
 }
 
 }  // namespace

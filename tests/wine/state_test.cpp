@@ -82,8 +82,10 @@ TEST_P(ClickFileFailureTest, ShowsBothMessageBoxesAndTheSwitchesStillToggle) {
   const nlohmann::ordered_json windows = WindowsState(script);
   ASSERT_FALSE(windows.empty());
   const nlohmann::ordered_json expected = nlohmann::ordered_json::array({
-      {{"caption", "Soundlib-Fehler"}, {"text", "Sound-File ungueltig\n"}},
-      {{"caption", "SoundInit Fehler"}, {"text", "No Sound possible\n-> Check the Sound - File"}},
+      {{"caption", "Soundlib-Fehler"}, {"text", "Sound-File ungueltig\n"}, {"style", 0x10}},
+      {{"caption", "SoundInit Fehler"},
+       {"text", "No Sound possible\n-> Check the Sound - File"},
+       {"style", 0x10}},
   });
   EXPECT_EQ(windows["messages"], expected);
   EXPECT_EQ(Plays(windows), 0);

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "tests/eadi/eadi_fixture.h"
+#include "tests/eadi/hosted_fixture.h"
 
 namespace eadi_test {
 namespace {
@@ -14,7 +14,7 @@ using Variables = std::map<uint32_t, double>;
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
-class AnnunciatorTest : public PlacedEadiTest {
+class AnnunciatorTest : public HostedEadiTest {
  protected:
   // The variables with the autopilot master on. Two passes: the vertical logic compares the
   // altitude that was read in the pass before.

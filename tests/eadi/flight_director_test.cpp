@@ -1,8 +1,9 @@
 // The flight director's command bars: visibility, lateral mode and both commands.
 #include <map>
 #include <string>
+#include <utility>
 
-#include "tests/eadi/eadi_fixture.h"
+#include "tests/eadi/hosted_fixture.h"
 
 namespace eadi_test {
 namespace {
@@ -70,6 +71,26 @@ const DirectorCase DirectorCases[] = {
      0,
      0},
     {"flag 0x08 forces heading mode", 1, 0, 0x08, {{107, 10}, {79, 5}}, false, "HDG", 15, 0, 0},
+    {"heading command exactly 25 passes",
+     1,
+     1,
+     0,
+     {{40, 127}, {107, 20}, {79, 5}},
+     false,
+     "HDG",
+     25,
+     0,
+     1},
+    {"heading command 25.0001 becomes 25",
+     1,
+     1,
+     0,
+     {{40, 127}, {107, 20}, {79, 5.0001}},
+     false,
+     "HDG",
+     25,
+     0,
+     1},
     {"navigation: deviation term limited to 25", 1, 0, 0, {{40, 10}}, false, "NAV", 25, 0, 0},
     {"navigation: bank, deviation and course terms",
      1,
@@ -102,6 +123,7 @@ const DirectorCase DirectorCases[] = {
      0,
      15,
      0},
+    {"glide slope: exactly 15 passes", 1, 0, 0x40, {{41, -45}, {77, 10}}, false, "NAV", 0, 15, 0},
     {"glide slope: 15.0001 becomes 15",
      1,
      0,
@@ -194,7 +216,7 @@ const DirectorCase DirectorCases[] = {
      0},
 };
 
-class FlightDirectorTest : public PlacedEadiTest {};
+class FlightDirectorTest : public HostedEadiTest {};
 
 TEST_F(FlightDirectorTest, BarsModeAndCommandsFollowTheSwitchesAndVariables) {
   for (const DirectorCase& row : DirectorCases) {
@@ -230,7 +252,30 @@ TEST_F(FlightDirectorTest, BarsHideAgainWhenTheDirectorGoesOffLeavingOtherFlagsA
         << bar;
 }
 
-TEST_F(FlightDirectorTest, AltitudeIsReadEvenWhileTheDirectorIsOff) {
+TEST_F(FlightDirectorTest, AltitudeReadWhileTheDirectorIsOffIsTheOneTheAnnunciatorCompares) {
+  // Director off, autopilot master off: only the pitch bar reads the altitude.
+  Panel().Set(74, 7000);
+  Panel().Core().ClearServiceCalls();
+  Panel().Pass();
+  int altitudeReads = 0;
+  for (const panel::ServiceCall& call : Panel().Core().ServiceCalls())
+    altitudeReads += call.service == "ReadVariable" && call.detail == "id 74";
+  EXPECT_EQ(altitudeReads, 1);
+
+  // Altitude hold climbing at 5000 ft selected: the first pass decides on the 7000 ft read above
+  // (steered away, no white ALT) before the capture check reads the new 3000 ft.
+  for (const auto& [id, value] :
+       {std::pair<uint32_t, double>{103, 1}, {108, 1}, {109, 5000}, {120, 500}, {74, 3000}})
+    Panel().Set(id, value);
+  Panel().Pass();
+  EXPECT_EQ(Panel().Text("FmaVerticalSelected"), "   ");
+  EXPECT_EQ(Panel().Text("FmaVerticalActive"), "VSP");
+}
+
+// The altitude's own record, as the recording test host sees the module's registrations.
+class FlightDirectorRecordTest : public PlacedEadiTest {};
+
+TEST_F(FlightDirectorRecordTest, AltitudeIsReadEvenWhileTheDirectorIsOff) {
   // The annunciator compares the altitude that the pitch bar last read.
   const HostVariable* altitudeRecord = Panel().Registered().at(18);
   ASSERT_EQ(altitudeRecord->id, 74u);

@@ -1,12 +1,12 @@
 // The attitude sphere, bank pointer, speed-deviation pointer, deviation scales and turn pointer.
 #include <string>
 
-#include "tests/eadi/eadi_fixture.h"
+#include "tests/eadi/hosted_fixture.h"
 
 namespace eadi_test {
 namespace {
 
-class PointersTest : public PlacedEadiTest {};
+class PointersTest : public HostedEadiTest {};
 
 TEST_F(PointersTest, SpherePitchBankAndTurnAreLimitedForDisplay) {
   const struct {
@@ -73,6 +73,7 @@ TEST_F(PointersTest, SpeedDeviationIsSelectedMinusIndicatedWithin15Knots) {
 
 TEST_F(PointersTest, DeviationScalesFollowTheNavigationFlagAndGlideSlopeWindow) {
   EXPECT_FALSE(Panel().Hidden("GlideSlopePointer")) << "shown until the first evaluation";
+  EXPECT_EQ(Panel().Element("GlideSlopePointer")->flags & Hidden, 0u) << "placed shown";
   const struct {
     const char* name;
     int32_t flags;

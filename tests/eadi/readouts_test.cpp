@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/eadi/eadi_fixture.h"
+#include "tests/eadi/hosted_fixture.h"
 
 namespace eadi_test {
 namespace {
@@ -17,7 +17,7 @@ constexpr double Exactly2500 = 763.8311037146088;
 constexpr double Feet2499_9 = 763.8006236226809;
 double MetresFor(double feet) { return (feet + 6) / 3.28083; }
 
-class ReadoutsTest : public PlacedEadiTest {
+class ReadoutsTest : public HostedEadiTest {
  protected:
   void FlyAt(double metres, double groundElevation = 0) {
     Panel().Set(73, metres);
@@ -42,6 +42,7 @@ const RadioAltitudeStep RadioAltitudeSteps[] = {
     {"on the ground: below the antenna offset", 1.0, 256.0, "   0", "RA", false, 1},
     {"just above the decision height: alert off", Just250Above, 0, " 250", "RA", false, 0},
     {"just below the decision height: alert on", Just250Below, 0, " 249", "RA", false, 1},
+    {"249.99 ft: alert on", MetresFor(249.99), 0, " 249", "RA", false, 1},
     {"exactly 2500: texts and alert keep their last state", Exactly2500, 0, " 249", "RA", true, 1},
     {"straight on to 3000 ft with the alert lit: it goes out with the texts", MetresFor(3000), 0,
      "    ", "  ", true, 0},
@@ -56,6 +57,10 @@ const RadioAltitudeStep RadioAltitudeSteps[] = {
      false, 0},
     {"2620 ft and above: blank", MetresFor(2620), 0, "    ", "  ", true, 0},
     {"30000 ft: blank", MetresFor(30000), 0, "    ", "  ", true, 0},
+    {"back to 1000 ft", MetresFor(1000.5), 0, "1000", "RA", false, 0},
+    {"jump from 1000 ft to 5000 ft: both blank", MetresFor(5000), 0, "    ", "  ", true, 0},
+    {"back to 100 ft: alert on", MetresFor(100.5), 0, " 100", "RA", false, 1},
+    {"jump to 5000 ft with the alert lit: it goes out", MetresFor(5000), 0, "    ", "  ", true, 0},
 };
 
 TEST_F(ReadoutsTest, RadioAltitudeLabelRunwayAndAlertFollowTheHeight) {
@@ -111,28 +116,46 @@ TEST_F(ReadoutsTest, TopReadoutShowsAirspeedOrAboveTheRangeTheAltitude) {
   }
 }
 
-TEST_F(ReadoutsTest, DecisionHeightShowsTheInstalledHeightAndTextsReturnTheirSource) {
+TEST_F(ReadoutsTest, DecisionHeightShowsTheInstalledHeight) {
   Panel().Set(1, 7.5);
   FlyAt(MetresFor(100));
   EXPECT_EQ(Panel().Text("DecisionHeightText"), "250");
   EXPECT_EQ(Panel().Text("DecisionHeightLabel"), "DH");
-  EXPECT_EQ(Panel().DrawnOf("DecisionHeightText").value, 7.5);
-  EXPECT_EQ(Panel().DrawnOf("RadioAltitudeText").value, 7.5);
   // 250 ft is the height the alert compares with: 249 ft is below it.
   FlyAt(MetresFor(249));
   EXPECT_EQ(AlertState(), 1);
 }
 
+// Marker beacon values in turn, and the letter each leaves.
+const struct MarkerStep {
+  double beacon;
+  const char* letter;
+} MarkerSteps[] = {{2, "M"}, {4, "M"},   {0, " "},  {1, "O"},
+                   {3, "I"}, {2.5, "I"}, {-1, "I"}, {0, " "}};
+
 TEST_F(ReadoutsTest, MarkerLetterFollowsTheBeaconAndKeepsItsLetterForOtherValues) {
-  const struct {
-    double beacon;
-    const char* letter;
-  } steps[] = {{2, "M"}, {4, "M"}, {0, " "}, {1, "O"}, {3, "I"}, {2.5, "I"}, {-1, "I"}, {0, " "}};
-  for (const auto& step : steps) {
+  for (const MarkerStep& step : MarkerSteps) {
     SCOPED_TRACE(step.beacon);
     Panel().Set(354, step.beacon);
     Panel().Pass();
     EXPECT_EQ(Panel().Text("MarkerText"), step.letter);
+  }
+}
+
+// What a text's callback returns is drawn nowhere and the state does not carry it: the recording
+// test host keeps it.
+class ReadoutResultTest : public PlacedEadiTest {};
+
+TEST_F(ReadoutResultTest, TextCallbacksReturnTheirSource) {
+  Panel().Set(1, 7.5);
+  Panel().Set(73, MetresFor(100));
+  Panel().Pass();
+  EXPECT_EQ(Panel().DrawnOf("DecisionHeightText").value, 7.5);
+  EXPECT_EQ(Panel().DrawnOf("RadioAltitudeText").value, 7.5);
+  for (const MarkerStep& step : MarkerSteps) {
+    SCOPED_TRACE(step.beacon);
+    Panel().Set(354, step.beacon);
+    Panel().Pass();
     EXPECT_EQ(Panel().DrawnOf("MarkerText").value, step.beacon);
   }
 }

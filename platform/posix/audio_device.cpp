@@ -19,6 +19,7 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
   std::shared_ptr<AudioDevice> device(new AudioDevice);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   device->subsystemStarted_ = true;
+  RouteAlsaMessages();
   SDL_AudioSpec wanted{};
   wanted.freq = kDeviceRate;
   wanted.format = AUDIO_S16SYS;

@@ -10,6 +10,10 @@ namespace panel::platform {
 // The code of a fault waiting on `function`, used up by this call; empty when the call goes on.
 std::optional<uint32_t> TakeFault(std::string_view function);
 
+// Sends the error lines of a libasound that SDL has loaded to the audio debug log instead of
+// stderr; does nothing while none is loaded.
+void RouteAlsaMessages();
+
 void CountPlay();
 void CountRewind();
 

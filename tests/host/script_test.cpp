@@ -190,8 +190,9 @@ expect ProbeGauge pixel 2 6 0x0A141E
   EXPECT_EQ(state["events"], nlohmann::json::array());
   EXPECT_EQ(state["messages"], nlohmann::json::array());
   // panelhost run opens the instruments' block as a sibling would: fresh, so all zero.
-  EXPECT_EQ(state["block"], nlohmann::json::parse(
-                                R"({"fdOn": 0, "fdHeadingSelect": 0, "altitudeReadoutSelect": 0})"));
+  EXPECT_EQ(
+      state["block"],
+      nlohmann::json::parse(R"({"fdOn": 0, "fdHeadingSelect": 0, "altitudeReadoutSelect": 0})"));
 }
 
 }  // namespace
@@ -221,6 +222,51 @@ TEST(ScriptState, MessagesTheModulesShowAreListedOldestFirstAndPrinted) {
   }
   EXPECT_EQ(result.err, printed);
   EXPECT_EQ(state["sound"], nlohmann::json::parse(R"({"plays": 0, "rewinds": 0})"));
+}
+
+// What panelhost run writes on stderr: one line for each message box of the state.
+std::string MessageLines(const nlohmann::json& state) {
+  std::string lines;
+  for (const auto& message : state["messages"]) {
+    std::string text = message["text"];
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+      text.replace(at, 1, "\\n");
+    lines += message["caption"].get<std::string>() + ": " + text + "\n";
+  }
+  return lines;
+}
+
+TEST(ScriptState, AudioLibraryLinesReachOnlyTheAudioDebugLog) {
+  if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
+    GTEST_SKIP() << "needs the attitude director and the platform layer";
+  // With its click file the attitude director opens the audio device, the default one as on a
+  // user's machine: on one without a sound card, libasound has its say while SDL tries.
+  test::TempFolder folder;
+  std::filesystem::create_directory(folder.Path() / "Sound");
+  std::filesystem::copy_file(PANEL_TEST_BUILD_DIR "/Sound/Vexo_Click1.wav",
+                             folder.Path() / "Sound" / "Vexo_Click1.wav");
+  const auto script = folder.Write("click.panel",
+                                   "load Vexo_EADI\n"
+                                   "click Vexo_EADI FdOnSwitchArea\n"
+                                   "expect block fdOn 1\n");
+  const test::ProcessResult quiet = test::RunPanelhost(
+      {"run", script.string(), "--json"}, folder.Path(), {"SDL_AUDIODRIVER", "PANEL_AUDIO_DEBUG"});
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  const auto state = nlohmann::json::parse(quiet.out);
+  EXPECT_EQ(quiet.err, MessageLines(state)) << "stderr holds the module's boxes and nothing else";
+  EXPECT_EQ(quiet.err.find("ALSA lib"), std::string::npos) << quiet.err;
+
+  const bool noDevice = !state["messages"].empty();
+  if (!noDevice || std::filesystem::exists("/dev/snd"))
+    GTEST_SKIP() << "a sound card answered: libasound had nothing to say";
+  const test::ProcessResult logged =
+      test::RunPanelhost({"run", script.string(), "--json"}, folder.Path(),
+                         {"SDL_AUDIODRIVER", "PANEL_AUDIO_DEBUG=1"});
+  ASSERT_EQ(logged.exitCode, 0) << logged.err;
+  EXPECT_NE(logged.err.find("ALSA lib"), std::string::npos)
+      << "the debug log lost libasound's lines:\n"
+      << logged.err;
+  EXPECT_NE(logged.err.find(MessageLines(state)), std::string::npos) << logged.err;
 }
 
 }  // namespace

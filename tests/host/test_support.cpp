@@ -52,7 +52,8 @@ std::string Slurp(const std::filesystem::path& file) {
 }  // namespace
 
 ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
-                           const std::filesystem::path& folder) {
+                           const std::filesystem::path& folder,
+                           const std::vector<std::string>& changes) {
   const std::filesystem::path outFile = folder / ".stdout";
   const std::filesystem::path errFile = folder / ".stderr";
   std::vector<std::string> argv = {kPanelhost.string()};
@@ -61,10 +62,17 @@ ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
   for (std::string& argument : argv) argPointers.push_back(argument.data());
   argPointers.push_back(nullptr);
 
-  std::vector<std::string> environment = {"PANEL_GAUGE_PATH=" + kGaugeDir.string()};
-  for (char** variable = environ; *variable; ++variable)
-    if (std::string_view(*variable).substr(0, 17) != "PANEL_GAUGE_PATH=")
-      environment.push_back(*variable);
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+  std::vector<std::string> allChanges = {"PANEL_GAUGE_PATH=" + kGaugeDir.string()};
+  allChanges.insert(allChanges.end(), changes.begin(), changes.end());
+  for (const std::string& change : allChanges) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(environment, [&](const std::string& variable) {
+      return variable.compare(0, name.size() + 1, name + "=") == 0;
+    });
+    if (change.find('=') != std::string::npos) environment.push_back(change);
+  }
   std::vector<char*> envPointers;
   for (std::string& variable : environment) envPointers.push_back(variable.data());
   envPointers.push_back(nullptr);

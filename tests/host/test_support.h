@@ -37,8 +37,10 @@ struct ProcessResult {
 };
 
 // Runs panelhost with the arguments, in `folder`, with PANEL_GAUGE_PATH set to the build's
-// gauge folder.
+// gauge folder. Each entry of `environment` is "NAME=VALUE" to set a variable or "NAME" to take
+// it away.
 ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
-                           const std::filesystem::path& folder);
+                           const std::filesystem::path& folder,
+                           const std::vector<std::string>& environment = {});
 
 }  // namespace panel::test

@@ -34,10 +34,11 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
+// The state's name of the word at a byte offset; empty for a word it does not list.
 std::string BlockWordName(int offset) {
   for (const panel::BlockWord& word : panel::BlockWords())
     if (word.offset == static_cast<size_t>(offset)) return std::string(word.name);
-  throw std::invalid_argument("the state names no block word at offset " + std::to_string(offset));
+  return {};
 }
 
 // A drawn value as the state writes it: null stands for a value that is not a number.
@@ -136,8 +137,26 @@ Drawn HostedPanel::DrawnOf(const std::string& element) {
   return values;
 }
 
+void HostedPanel::Click(const std::string& area) {
+  Flush();
+  panel::Gauge* gauge = panel_->FindGauge(GaugeName);
+  if (gauge == nullptr) throw std::logic_error("the gauge is not placed");
+  const GaugeBox box = gauge->Library().ResolveArea(area).box;
+  if (!panel_->Click(*gauge, {box.x + box.width / 2, box.y + box.height / 2}))
+    throw std::runtime_error("no area took a click at the centre of " + area);
+  stateCurrent_ = false;
+}
+
 int32_t HostedPanel::BlockWord(int offset) {
-  return static_cast<int32_t>(State().at("block").at(BlockWordName(offset)).get<uint32_t>());
+  if (const std::string name = BlockWordName(offset); !name.empty())
+    return static_cast<int32_t>(State().at("block").at(name).get<uint32_t>());
+  Flush();
+  return static_cast<int32_t>(panel_->Block()->ReadWord(static_cast<size_t>(offset)));
+}
+
+uint64_t HostedPanel::Clicks() {
+  const nlohmann::ordered_json& sound = State().at("sound");
+  return sound.at("plays").get<uint64_t>() + sound.at("rewinds").get<uint64_t>();
 }
 
 ElementHeader* HostedPanel::Element(const std::string& name) const {

@@ -33,13 +33,19 @@ class HostedPanel {
 
   // One update, generate and draw of the panel.
   void Pass();
+  // A left click at the centre of a named area, dispatched by the core's hit test; no pass.
+  void Click(const std::string& area);
 
   // Read back from the JSON state, after every line given so far has run.
   std::string Text(const std::string& element);
   bool Hidden(const std::string& element);
   // The state carries no text's value: `value` is NaN, so no test can take it for a result.
   Drawn DrawnOf(const std::string& element);
+  // The named words from the state; the others, which the state does not list, from the host's
+  // view of the block.
   int32_t BlockWord(int offset);
+  // The click sound's plays and rewinds since the panel was made.
+  uint64_t Clicks();
   const nlohmann::ordered_json& State();
 
   // The module's own record, as the core placed it.

@@ -23,4 +23,9 @@ bool RegisterModuleBenchmarks();
 // Kills the module's gauge while the platform layer it calls is still there: before main returns.
 void ReleaseModuleBenchmarks();
 
+// The module's callbacks alone on a copy of the module served by a minimal host; false when it
+// cannot be loaded.
+bool RegisterCallbackBenchmarks();
+void ReleaseCallbackBenchmarks();
+
 }  // namespace panel::bench

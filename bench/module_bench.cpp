@@ -68,9 +68,13 @@ bool RegisterModuleBenchmarks() {
   RegisterOursBenchmark("ModuleFrameWithTexts/Ours", scenes.withTexts);
   benchmark::RegisterBenchmark("ModuleUpdate/Pass", UpdateThroughTheCore)
       ->Unit(benchmark::kMicrosecond);
+  if (!RegisterCallbackBenchmarks()) std::printf("the callbacks alone are not measured\n");
   return true;
 }
 
-void ReleaseModuleBenchmarks() { Scenes() = ModuleScenes{}; }
+void ReleaseModuleBenchmarks() {
+  ReleaseCallbackBenchmarks();
+  Scenes() = ModuleScenes{};
+}
 
 }  // namespace panel::bench

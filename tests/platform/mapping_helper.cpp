@@ -22,7 +22,10 @@ HANDLE Open(const std::string& name, bool& existed) {
 }
 
 // Each round opens the block twice: the second opening must find the first one's block, with this
-// process's token in its slot. A round whose block has come apart from the name fails.
+// process's token in its slot. A round whose block has come apart from the name fails. The token
+// stays when the round ends, so a block that should start afresh and does not shows it; the other
+// slots are not judged, since a sibling may open the block and write its own slot between this
+// process's open and its look.
 int Storm(const std::string& name, int slot, int rounds) {
   for (int round = 0; round < rounds; ++round) {
     bool existed = false;
@@ -32,13 +35,9 @@ int Storm(const std::string& name, int slot, int rounds) {
       return 1;
     }
     auto* words = static_cast<volatile uint32_t*>(MapViewOfFile(first, FILE_MAP_WRITE, 0, 0, 0));
-    if (!existed) {
-      for (int i = 0; i < 9; ++i) {
-        if (words[i] != 0) {
-          std::printf("round %d: a fresh block holds %u at word %d\n", round, words[i], i);
-          return 1;
-        }
-      }
+    if (!existed && words[slot] != 0) {
+      std::printf("round %d: a fresh block holds %u at word %d\n", round, words[slot], slot);
+      return 1;
     }
     uint32_t token =
         (static_cast<uint32_t>(::getpid()) << 12) | static_cast<uint32_t>(round & 0xFFF);
@@ -51,7 +50,6 @@ int Storm(const std::string& name, int slot, int rounds) {
                   secondExisted, again[slot], token);
       return 1;
     }
-    words[slot] = 0;
     UnmapViewOfFile(const_cast<uint32_t*>(again));
     CloseHandle(second);
     UnmapViewOfFile(const_cast<uint32_t*>(words));

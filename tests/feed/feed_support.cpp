@@ -2,18 +2,14 @@
 #include "feed_support.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -45,24 +41,6 @@ std::vector<FixtureRecord> ReadFixture(const std::filesystem::path& file) {
     records.push_back(std::move(record));
   }
   return records;
-}
-
-TempFolder::TempFolder() {
-  std::random_device random;
-  path_ = std::filesystem::temp_directory_path() /
-          ("feed-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path TempFolder::Write(const std::string& name, const std::string& text) const {
-  const std::filesystem::path file = path_ / name;
-  std::ofstream(file, std::ios::binary) << text;
-  return file;
 }
 
 std::string RecordingText(const std::vector<FixtureRecord>& records, size_t count,
@@ -114,61 +92,19 @@ bool PassUntil(Panel& panel, const std::function<bool()>& done, double seconds) 
   return false;
 }
 
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 StartedProcess StartPanelhost(const std::vector<std::string>& arguments,
                               const std::filesystem::path& folder,
                               const std::filesystem::path& input) {
-  StartedProcess process{-1, folder / "panelhost.out", folder / "panelhost.err"};
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const int outFile = open(process.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFile = open(process.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(outFile, 1);
-    dup2(errFile, 2);
-    if (!input.empty()) {
-      const int inFile = open(input.c_str(), O_RDONLY);
-      dup2(inFile, 0);
-    }
-    setenv("PANEL_GAUGE_PATH", kGaugeDir.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<char*> argv;
-    std::string program = kPanelhost.string();
-    argv.push_back(program.data());
-    std::vector<std::string> copies(arguments);
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  process.pid = child;
-  return process;
+  std::vector<std::string> argv = {kPanelhost.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return StartProcess(
+      argv, folder,
+      {"PANEL_GAUGE_PATH=" + kGaugeDir.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
+      input, "panelhost");
 }
 
 ProcessResult FinishPanelhost(const StartedProcess& process, double timeoutSeconds) {
-  ProcessResult result;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
-  int status = 0;
-  for (;;) {
-    if (waitpid(process.pid, &status, WNOHANG) == process.pid) break;
-    if (std::chrono::steady_clock::now() > end) {
-      kill(process.pid, SIGKILL);
-      waitpid(process.pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadFile(process.out);
-  result.err = ReadFile(process.err);
-  return result;
+  return FinishProcess(process, timeoutSeconds);
 }
 
 ProcessResult RunPanelhost(const std::vector<std::string>& arguments,

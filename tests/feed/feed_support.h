@@ -10,6 +10,8 @@
 
 #include "host/core/panel.h"
 #include "host/feed/feed.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
 
 namespace panel::test {
 
@@ -49,17 +51,6 @@ struct FixtureRecord {
 };
 std::vector<FixtureRecord> ReadFixture(const std::filesystem::path& file);
 
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path Write(const std::string& name, const std::string& text) const;
-
- private:
-  std::filesystem::path path_;
-};
-
 // A recording file of these lines, in the "TIME RECORD" form.
 std::string RecordingText(const std::vector<FixtureRecord>& records, size_t count,
                           const std::string& appended = "");
@@ -81,28 +72,18 @@ uint16_t FreePort();
 // Passes until `done` holds or `seconds` of wall time are over; true if it held.
 bool PassUntil(Panel& panel, const std::function<bool()>& done, double seconds = 2.0);
 
-struct ProcessResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
 // Runs panelhost in `folder` with PANEL_GAUGE_PATH set to the build's gauges; killed after
 // `timeoutSeconds`.
 ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder, double timeoutSeconds = 60);
 
-// panelhost started in the background, for commands that wait on the network.
-struct StartedProcess {
-  int pid = -1;
-  std::filesystem::path out, err;
-};
-// With `input`, standard input reads that file; the window, if any, opens on SDL's dummy driver.
+// panelhost started in the background, for commands that wait on the network. With `input`,
+// standard input reads that file; the window, if any, opens on SDL's dummy driver.
 StartedProcess StartPanelhost(const std::vector<std::string>& arguments,
                               const std::filesystem::path& folder,
                               const std::filesystem::path& input = {});
 // Waits for it to end (killing it after `timeoutSeconds`) and collects what it wrote.
 ProcessResult FinishPanelhost(const StartedProcess& process, double timeoutSeconds = 10);
-std::string ReadFile(const std::filesystem::path& file);
 
 // Colours of the attitude director's pictures, 0xRRGGBB.
 inline constexpr uint32_t kSky = 0x1142F8;

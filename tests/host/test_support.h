@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "host/core/panel.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
 
 namespace panel::test {
 
@@ -18,27 +20,9 @@ inline constexpr const char* kThrottles = "QM_tharsis.throttles";
 // Panel options that find the build's gauges whatever the environment says.
 PanelOptions TestOptions(bool recordServiceCalls = false);
 
-// A fresh folder under the system's temporary folder, removed at destruction.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path Write(const std::string& name, const std::string& text) const;
-
- private:
-  std::filesystem::path path_;
-};
-
-struct ProcessResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
 // Runs panelhost with the arguments, in `folder`, with PANEL_GAUGE_PATH set to the build's
 // gauge folder. Each entry of `environment` is "NAME=VALUE" to set a variable or "NAME" to take
-// it away.
+// it away. A run that has not ended after a minute is killed.
 ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder,
                            const std::vector<std::string>& environment = {});

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -93,18 +92,6 @@ std::optional<std::string> MissingXTools() {
   if (!std::filesystem::exists("/usr/share/fonts/X11/misc/fonts.dir"))
     return "X fonts are not installed (Debian package xfonts-base)";
   return std::nullopt;
-}
-
-TempFolder::TempFolder() {
-  std::random_device random;
-  path_ = std::filesystem::temp_directory_path() /
-          ("panel-viewer-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 XDisplay::XDisplay() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/render/scene.h"
+#include "tests/support/temp_folder.h"
 
 namespace panel::test {
 
@@ -22,17 +23,6 @@ inline const std::filesystem::path kBuildDir = PANEL_TEST_BUILD_DIR;  // holds S
 
 // Why the window tests cannot run here (a tool missing), or nothing.
 std::optional<std::string> MissingXTools();
-
-// A fresh folder, removed at destruction.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct ToolResult {
   int exitCode = -1;

@@ -43,9 +43,10 @@ void FrameKill();
 void ModuleInit();
 void ModuleDeinit();
 
-// The library entry routine's work, shared by DllMain and the Linux build: success for every reason.
+// The library entry routine's work, shared by DllMain and the Linux build: success for every
+// reason.
 int32_t LibraryEntry(void* instance, uint32_t reason, void* reserved);
 
 // A header initialiser that names the frame's routines, for a module's layout table.
-#define GAUGE_HEADER_ROUTINES                                                                    \
+#define GAUGE_HEADER_ROUTINES \
   FrameQuery, FrameInstall, FrameInitialize, FrameUpdate, FrameGenerate, FrameDraw, FrameKill

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
 
   panel::feed::RecordSettings recordSettings;
   CLI::App* record = app.add_subcommand(
-      "record", "keep FlightGear's stream in a file with arrival times, to replay with --feed file:");
+      "record",
+      "keep FlightGear's stream in a file with arrival times, to replay with --feed file:");
   panel::feed::AddRecordOptions(*record, recordSettings);
 
   std::string module;

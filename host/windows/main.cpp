@@ -10,10 +10,10 @@
 #include <iostream>
 
 #include "host/core/error.h"
+#include "host/core/named_block.h"
 #include "host/core/script.h"
 #include "host/core/state_json.h"
 #include "host/windows/bitmap_dump.h"
-#include "host/core/named_block.h"
 #include "host/windows/script_verbs.h"
 
 namespace {

@@ -45,7 +45,8 @@ TEST_F(BlockCommandTest, AToggleFromAnotherProcessShowsAtTheNextPass) {
 }
 
 TEST_F(BlockCommandTest, TheGaugesOwnToggleIsSeenByAnotherProcess) {
-  ASSERT_TRUE(panel_->ClickArea(*gauge_, gauge_->Library().ResolveArea("AltitudeReadoutSwitchArea")));
+  ASSERT_TRUE(
+      panel_->ClickArea(*gauge_, gauge_->Library().ResolveArea("AltitudeReadoutSwitchArea")));
   const test::ProcessResult read = Block({"get", "altitudeReadoutSelect"});
   ASSERT_EQ(read.exitCode, 0) << read.err;
   EXPECT_EQ(read.out, "1\n");
@@ -65,9 +66,13 @@ TEST_F(BlockCommandTest, SetByOffsetAndTheToggleRuleOnWordsLeftByOthers) {
 }
 
 TEST_F(BlockCommandTest, BadWordsValuesAndActionsAreRefused) {
-  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"get", "fdOff"}, {"set", "30", "1"}, {"set", "36", "1"}, {"set", "fdOn", "one"},
-           {"set", "fdOn"}, {"flip", "fdOn"}}) {
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"get", "fdOff"},
+                                             {"set", "30", "1"},
+                                             {"set", "36", "1"},
+                                             {"set", "fdOn", "one"},
+                                             {"set", "fdOn"},
+                                             {"flip", "fdOn"}}) {
     const test::ProcessResult result = Block(bad);
     EXPECT_EQ(result.exitCode, 2) << bad[0] << " " << bad[1];
     EXPECT_NE(result.err.find("panelhost block: "), std::string::npos) << result.err;
@@ -77,7 +82,8 @@ TEST_F(BlockCommandTest, BadWordsValuesAndActionsAreRefused) {
 TEST(BlockCommandAlone, AChangeWithNoInstrumentHoldingTheBlockIsReportedAsLost) {
   if (!Panel::HasPlatformLayer()) GTEST_SKIP() << "no platform layer";
   test::TempFolder folder;
-  const test::ProcessResult result = test::RunPanelhost({"block", "set", "fdOn", "1"}, folder.Path());
+  const test::ProcessResult result =
+      test::RunPanelhost({"block", "set", "fdOn", "1"}, folder.Path());
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("no instrument holds the block"), std::string::npos) << result.err;
 }

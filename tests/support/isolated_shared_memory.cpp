@@ -1,9 +1,9 @@
 // Gives each test process a shared-memory scope of its own, so tests running in parallel never
 // open one another's instrument block; processes a test starts inherit the scope and share it.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 

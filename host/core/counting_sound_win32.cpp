@@ -5,11 +5,12 @@ namespace panel {
 
 namespace {
 
-// Each wrapper holds one reference to the system's object and lives as long as the module holds
-// references to the wrapper.
-class CountingBuffer final : public IDirectSoundBuffer {
+// A wrapper of one system object: it holds one reference to that object and lives as long as the
+// module holds references to the wrapper.
+template <typename Wrapper, typename Interface>
+class Forwarding : public Interface {
  public:
-  explicit CountingBuffer(IDirectSoundBuffer* inner) : inner_(inner) {}
+  explicit Forwarding(Interface* inner) : inner_(inner) {}
 
   HRESULT WINAPI QueryInterface(REFIID iid, void** object) override {
     return inner_->QueryInterface(iid, object);
@@ -21,9 +22,23 @@ class CountingBuffer final : public IDirectSoundBuffer {
   ULONG WINAPI Release() override {
     inner_->Release();
     const ULONG left = --references_;
-    if (left == 0) delete this;
+    if (left == 0) delete static_cast<Wrapper*>(this);
     return left;
   }
+
+  Interface* Inner() const { return inner_; }
+
+ protected:
+  Interface* inner_;
+
+ private:
+  ULONG references_ = 1;
+};
+
+class CountingBuffer final : public Forwarding<CountingBuffer, IDirectSoundBuffer> {
+ public:
+  using Forwarding::Forwarding;
+
   HRESULT WINAPI GetCaps(LPDSBCAPS caps) override { return inner_->GetCaps(caps); }
   HRESULT WINAPI GetCurrentPosition(LPDWORD play, LPDWORD write) override {
     return inner_->GetCurrentPosition(play, write);
@@ -63,31 +78,12 @@ class CountingBuffer final : public IDirectSoundBuffer {
     return inner_->Unlock(first, firstBytes, second, secondBytes);
   }
   HRESULT WINAPI Restore() override { return inner_->Restore(); }
-
-  IDirectSoundBuffer* Inner() const { return inner_; }
-
- private:
-  IDirectSoundBuffer* inner_;
-  ULONG references_ = 1;
 };
 
-class CountingDirectSound final : public IDirectSound {
+class CountingDirectSound final : public Forwarding<CountingDirectSound, IDirectSound> {
  public:
-  explicit CountingDirectSound(IDirectSound* inner) : inner_(inner) {}
+  using Forwarding::Forwarding;
 
-  HRESULT WINAPI QueryInterface(REFIID iid, void** object) override {
-    return inner_->QueryInterface(iid, object);
-  }
-  ULONG WINAPI AddRef() override {
-    inner_->AddRef();
-    return ++references_;
-  }
-  ULONG WINAPI Release() override {
-    inner_->Release();
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT WINAPI CreateSoundBuffer(LPCDSBUFFERDESC description, LPLPDIRECTSOUNDBUFFER buffer,
                                    IUnknown* outer) override {
     const HRESULT result = inner_->CreateSoundBuffer(description, buffer, outer);
@@ -115,10 +111,6 @@ class CountingDirectSound final : public IDirectSound {
     return inner_->SetSpeakerConfig(config);
   }
   HRESULT WINAPI Initialize(LPCGUID device) override { return inner_->Initialize(device); }
-
- private:
-  IDirectSound* inner_;
-  ULONG references_ = 1;
 };
 
 }  // namespace

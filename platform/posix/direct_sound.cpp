@@ -149,24 +149,13 @@ class SoundBuffer final : public IDirectSoundBuffer {
   }
 
   HRESULT GetVolume(LPLONG volume) override {
-    if (!volume) return DSERR_INVALIDPARAM;
-    if (!(flags_ & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
-    *volume = volume_;
-    return DS_OK;
+    return ReadControl(volume, DSBCAPS_CTRLVOLUME, volume_);
   }
 
-  HRESULT GetPan(LPLONG pan) override {
-    if (!pan) return DSERR_INVALIDPARAM;
-    if (!(flags_ & DSBCAPS_CTRLPAN)) return DSERR_CONTROLUNAVAIL;
-    *pan = pan_;
-    return DS_OK;
-  }
+  HRESULT GetPan(LPLONG pan) override { return ReadControl(pan, DSBCAPS_CTRLPAN, pan_); }
 
   HRESULT GetFrequency(LPDWORD frequency) override {
-    if (!frequency) return DSERR_INVALIDPARAM;
-    if (!(flags_ & DSBCAPS_CTRLFREQUENCY)) return DSERR_CONTROLUNAVAIL;
-    *frequency = frequency_;
-    return DS_OK;
+    return ReadControl(frequency, DSBCAPS_CTRLFREQUENCY, frequency_);
   }
 
   HRESULT GetStatus(LPDWORD status) override {
@@ -273,6 +262,15 @@ class SoundBuffer final : public IDirectSoundBuffer {
   HRESULT Restore() override { return DS_OK; }
 
  private:
+  // A control's getter: only a buffer created with that control has it.
+  template <typename Value>
+  HRESULT ReadControl(Value* out, DWORD control, Value value) const {
+    if (!out) return DSERR_INVALIDPARAM;
+    if (!(flags_ & control)) return DSERR_CONTROLUNAVAIL;
+    *out = value;
+    return DS_OK;
+  }
+
   bool Inside(const void* address, DWORD bytes) const {
     auto* start = static_cast<const uint8_t*>(address);
     return start >= bytes_.data() && start <= bytes_.data() + bytes_.size() &&

@@ -163,6 +163,19 @@ MappingTable& Mappings() {
   return table;
 }
 
+// Moves the entry of `key` out of one of the table's maps under the table's lock; false when there
+// is none. What it held goes with `taken`, outside the lock: a mapping object's last release
+// takes the gate.
+template <typename Map>
+bool TakeEntry(Map& map, const typename Map::key_type& key, typename Map::mapped_type& taken) {
+  std::lock_guard lock(Mappings().mutex);
+  auto found = map.find(key);
+  if (found == map.end()) return false;
+  taken = std::move(found->second);
+  map.erase(found);
+  return true;
+}
+
 HANDLE Fail(DWORD error) {
   SetLastError(error);
   return nullptr;
@@ -317,34 +330,21 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
 }
 
 BOOL UnmapViewOfFile(LPCVOID address) {
-  std::shared_ptr<MappingObject> object;  // released after the table's lock
-  MappingTable& table = Mappings();
-  {
-    std::lock_guard lock(table.mutex);
-    auto found = table.views.find(address);
-    if (found == table.views.end()) {
-      SetLastError(ERROR_INVALID_ADDRESS);
-      return FALSE;
-    }
-    ::munmap(const_cast<void*>(address), found->second.length);
-    object = std::move(found->second.object);
-    table.views.erase(found);
+  View view{};  // its object is released after the table's lock, once the view is gone
+  if (!TakeEntry(Mappings().views, address, view)) {
+    SetLastError(ERROR_INVALID_ADDRESS);
+    return FALSE;
   }
+  // Out of the table already, so no other thread can reach the address while it goes.
+  ::munmap(const_cast<void*>(address), view.length);
   return TRUE;
 }
 
 BOOL CloseHandle(HANDLE handle) {
   std::shared_ptr<MappingObject> object;  // released after the table's lock
-  MappingTable& table = Mappings();
-  {
-    std::lock_guard lock(table.mutex);
-    auto found = table.handles.find(handle);
-    if (found == table.handles.end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    object = std::move(found->second);
-    table.handles.erase(found);
+  if (!TakeEntry(Mappings().handles, handle, object)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
   }
   return TRUE;
 }

@@ -80,7 +80,28 @@ int32_t Gain(LONG attenuation) {
   return static_cast<int32_t>(std::lround(65536.0 * std::pow(10.0, attenuation / 2000.0)));
 }
 
-class SoundBuffer final : public IDirectSoundBuffer {
+// The reference count of an object handed to a module: the last Release deletes it. No other
+// interface is offered.
+template <typename Object, typename Interface>
+class Counted : public Interface {
+ public:
+  HRESULT QueryInterface(REFIID, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override {
+    ULONG left = --references_;
+    if (left == 0) delete static_cast<Object*>(this);
+    return left;
+  }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+class SoundBuffer final : public Counted<SoundBuffer, IDirectSoundBuffer> {
  public:
   SoundBuffer(std::shared_ptr<AudioDevice> device, DWORD flags, const WAVEFORMATEX& format,
               std::vector<uint8_t> bytes)
@@ -105,18 +126,6 @@ class SoundBuffer final : public IDirectSoundBuffer {
     }
     device_->Add(voice_);
     return DS_OK;
-  }
-
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT GetCaps(LPDSBCAPS capabilities) override {
@@ -318,7 +327,6 @@ class SoundBuffer final : public IDirectSoundBuffer {
 
   static constexpr DWORD kPcmFormatBytes = 16;  // the fields before cbSize
 
-  std::atomic<ULONG> references_{1};
   std::shared_ptr<AudioDevice> device_;
   std::shared_ptr<Voice> voice_;
   DWORD flags_;
@@ -330,25 +338,13 @@ class SoundBuffer final : public IDirectSoundBuffer {
   int locks_ = 0;
 };
 
-class DirectSound final : public IDirectSound {
+// Buffers made here share the device, which closes when the last of them goes.
+class DirectSound final : public Counted<DirectSound, IDirectSound> {
  public:
   explicit DirectSound(std::shared_ptr<AudioDevice> device) : device_(std::move(device)) {
     ++liveDirectSounds;
   }
   ~DirectSound() { --liveDirectSounds; }
-
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    // Buffers made here share the device, which closes when the last of them goes.
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT CreateSoundBuffer(LPCDSBUFFERDESC description, LPDIRECTSOUNDBUFFER* buffer,
                             LPUNKNOWN outer) override {
@@ -405,7 +401,6 @@ class DirectSound final : public IDirectSound {
   HRESULT Initialize(LPCGUID) override { return DSERR_ALREADYINITIALIZED; }
 
  private:
-  std::atomic<ULONG> references_{1};
   std::shared_ptr<AudioDevice> device_;
   DWORD level_ = 0;
 };

@@ -35,10 +35,9 @@ void ShowLibraryError(HWND ownerWindow, const char* text) {
   MessageBoxA(ownerWindow, text, SoundLibraryCaption, MB_OK | MB_ICONERROR);
 }
 
-// Gives back everything a failed creation acquired, the buffer's lock included; always null.
-ClickSound* DiscardClickSound(ClickSound* sound, void* lockedRegion) {
+// Gives back the buffer, the library's DirectSound object and the sound's blocks.
+void FreeClickSound(ClickSound* sound) {
   if (sound->buffer) {
-    if (lockedRegion) sound->buffer->Unlock(lockedRegion, sound->dataSize, nullptr, 0);
     sound->buffer->Release();
     sound->buffer = nullptr;
   }
@@ -47,8 +46,17 @@ ClickSound* DiscardClickSound(ClickSound* sound, void* lockedRegion) {
     library.directSound = nullptr;
   }
   FreeGlobalBlock(sound->format);
+  sound->format = nullptr;
   FreeGlobalBlock(sound->data);
+  sound->data = nullptr;
   FreeGlobalBlock(sound);
+}
+
+// Gives back everything a failed creation acquired, the buffer's lock included; always null.
+ClickSound* DiscardClickSound(ClickSound* sound, void* lockedRegion) {
+  if (sound->buffer && lockedRegion)
+    sound->buffer->Unlock(lockedRegion, sound->dataSize, nullptr, 0);
+  FreeClickSound(sound);
   return nullptr;
 }
 
@@ -143,18 +151,6 @@ int32_t PlayClickSound(HWND ownerWindow, ClickSound* sound) {
 
 void ReleaseClickSound(ClickSound* sound) {
   if (!sound) return;
-  if (sound->buffer) {
-    sound->buffer->Stop();
-    sound->buffer->Release();
-    sound->buffer = nullptr;
-  }
-  if (library.directSound) {
-    library.directSound->Release();
-    library.directSound = nullptr;
-  }
-  FreeGlobalBlock(sound->format);
-  sound->format = nullptr;
-  FreeGlobalBlock(sound->data);
-  sound->data = nullptr;
-  FreeGlobalBlock(sound);
+  if (sound->buffer) sound->buffer->Stop();
+  FreeClickSound(sound);
 }

@@ -201,6 +201,18 @@ expect ProbeGauge pixel 2 6 0x0A141E
 namespace panel {
 namespace {
 
+// What panelhost run writes on stderr: one line for each message box of the state.
+std::string MessageLines(const nlohmann::json& state) {
+  std::string lines;
+  for (const auto& message : state["messages"]) {
+    std::string text = message["text"];
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+      text.replace(at, 1, "\\n");
+    lines += message["caption"].get<std::string>() + ": " + text + "\n";
+  }
+  return lines;
+}
+
 TEST(ScriptState, MessagesTheModulesShowAreListedOldestFirstAndPrinted) {
   if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
     GTEST_SKIP() << "needs the attitude director and the platform layer";
@@ -213,27 +225,8 @@ TEST(ScriptState, MessagesTheModulesShowAreListedOldestFirstAndPrinted) {
   const auto state = nlohmann::json::parse(result.out);
   ASSERT_TRUE(state["messages"].is_array());
   ASSERT_FALSE(state["messages"].empty());
-  std::string printed;
-  for (const auto& message : state["messages"]) {
-    std::string text = message["text"];
-    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
-      text.replace(at, 1, "\\n");
-    printed += message["caption"].get<std::string>() + ": " + text + "\n";
-  }
-  EXPECT_EQ(result.err, printed);
+  EXPECT_EQ(result.err, MessageLines(state));
   EXPECT_EQ(state["sound"], nlohmann::json::parse(R"({"plays": 0, "rewinds": 0})"));
-}
-
-// What panelhost run writes on stderr: one line for each message box of the state.
-std::string MessageLines(const nlohmann::json& state) {
-  std::string lines;
-  for (const auto& message : state["messages"]) {
-    std::string text = message["text"];
-    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
-      text.replace(at, 1, "\\n");
-    lines += message["caption"].get<std::string>() + ": " + text + "\n";
-  }
-  return lines;
 }
 
 TEST(ScriptState, AudioLibraryLinesReachOnlyTheAudioDebugLog) {

@@ -1,9 +1,69 @@
 // Forwarding wrappers of IDirectSound and IDirectSoundBuffer that count plays and rewinds.
 #include "host/core/counting_sound_win32.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
 namespace panel {
 
 namespace {
+
+// The counted calls that tests can make fail, as PANEL_PLATFORM_FAULTS drives the Linux platform
+// layer: "IDirectSoundBuffer::Play=0x88780096" makes the next Play of a buffer fail with that
+// code. Each entry is used once; the Windows host can fail only the calls it counts.
+class SoundFaults {
+ public:
+  SoundFaults() {
+    const char* faults = std::getenv("PANEL_PLATFORM_FAULTS");
+    std::string text = faults ? faults : "";
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = std::min(text.find(',', start), text.size());
+      const std::string entry = text.substr(start, end - start);
+      start = end + 1;
+      const size_t equals = entry.find('=');
+      const std::string function = entry.substr(0, equals);
+      if (function != PlayCall && function != RewindCall) {
+        std::fprintf(stderr, "PANEL_PLATFORM_FAULTS: '%s' cannot be made to fail here\n",
+                     entry.c_str());
+        continue;
+      }
+      char* parsed = nullptr;
+      const char* code = equals == std::string::npos ? "" : entry.c_str() + equals + 1;
+      const unsigned long value = std::strtoul(code, &parsed, 0);
+      if (!*code || *parsed) {
+        std::fprintf(stderr, "PANEL_PLATFORM_FAULTS: '%s' has no code\n", entry.c_str());
+        continue;
+      }
+      pending_.emplace(function, static_cast<HRESULT>(value));
+    }
+  }
+
+  // The code a call of `function` fails with now, or S_OK when it goes on.
+  HRESULT Take(const char* function) {
+    AcquireSRWLockExclusive(&lock_);
+    HRESULT code = S_OK;
+    if (const auto found = pending_.find(function); found != pending_.end()) {
+      code = found->second;
+      pending_.erase(found);
+    }
+    ReleaseSRWLockExclusive(&lock_);
+    return code;
+  }
+
+  static constexpr const char* PlayCall = "IDirectSoundBuffer::Play";
+  static constexpr const char* RewindCall = "IDirectSoundBuffer::SetCurrentPosition";
+
+ private:
+  SRWLOCK lock_ = SRWLOCK_INIT;  // this toolchain's std::mutex needs threads it does not have
+  std::multimap<std::string, HRESULT> pending_;
+};
+
+SoundFaults& Faults() {
+  static SoundFaults faults;
+  return faults;
+}
 
 // A wrapper of one system object: it holds one reference to that object and lives as long as the
 // module holds references to the wrapper.
@@ -60,11 +120,13 @@ class CountingBuffer final : public Forwarding<CountingBuffer, IDirectSoundBuffe
     return inner_->Lock(offset, bytes, first, firstBytes, second, secondBytes, flags);
   }
   HRESULT WINAPI Play(DWORD reserved, DWORD priority, DWORD flags) override {
+    if (const HRESULT fault = Faults().Take(SoundFaults::PlayCall); FAILED(fault)) return fault;
     const HRESULT result = inner_->Play(reserved, priority, flags);
     if (SUCCEEDED(result)) ++TheSoundTally().plays;
     return result;
   }
   HRESULT WINAPI SetCurrentPosition(DWORD position) override {
+    if (const HRESULT fault = Faults().Take(SoundFaults::RewindCall); FAILED(fault)) return fault;
     const HRESULT result = inner_->SetCurrentPosition(position);
     if (SUCCEEDED(result)) ++TheSoundTally().rewinds;
     return result;

@@ -1,6 +1,8 @@
 // The Windows build under Wine against the Linux build: the same panel scripts give the same JSON
 // state, the click file's failures show the same message boxes, and the bitmaps read from the PE
 // resources are those embedded in the Linux modules.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -9,6 +11,8 @@
 #include <sstream>
 
 #include "host/core/panel.h"
+#include "platform/posix/fault_injection.h"
+#include "platform/win32.h"
 #include "tests/wine/json_diff.h"
 #include "tests/wine/wine_fixture.h"
 
@@ -105,6 +109,34 @@ INSTANTIATE_TEST_SUITE_P(Files, ClickFileFailureTest,
                          [](const testing::TestParamInfo<ClickFailure>& info) {
                            return info.param.name;
                          });
+
+TEST_F(WineTest, FailedPlayShowsAPlainBoxOnBothBuildsAndTheNextClickIsHeard) {
+  const std::filesystem::path script = WriteScript("failed-play.panel",
+                                                   "load Vexo_EADI\n"
+                                                   "click Vexo_EADI FdOnSwitchArea\n"
+                                                   "expect block fdOn 1\n"
+                                                   "click Vexo_EADI FdOnSwitchArea\n"
+                                                   "expect block fdOn 0\n");
+  const std::string fault = "IDirectSoundBuffer::Play=" + std::to_string(DSERR_BUFFERLOST);
+  // This process's platform layer takes the fault from here, never from the environment, which
+  // is for panelhost.exe alone.
+  panel::platform::ClearFaults();
+  panel::platform::FailCall("IDirectSoundBuffer::Play", static_cast<uint32_t>(DSERR_BUFFERLOST));
+  const nlohmann::ordered_json linux = LinuxState(script);
+  ::setenv("PANEL_PLATFORM_FAULTS", fault.c_str(), 1);
+  const nlohmann::ordered_json windows = WindowsState(script);
+  ::unsetenv("PANEL_PLATFORM_FAULTS");
+  ASSERT_FALSE(windows.empty());
+
+  const auto expected = nlohmann::ordered_json::array(
+      {{{"caption", "Direct Sound Error"}, {"text", "Cannot start playing"}, {"style", 0}}});
+  EXPECT_EQ(windows["messages"], expected) << "OK only, no icon";
+  EXPECT_EQ(Plays(windows), 1) << "the failed play left the sound stopped: the next click plays";
+  const std::vector<std::string> differences =
+      JsonDifferences(WithClicksHeard(linux), WithClicksHeard(windows));
+  EXPECT_TRUE(differences.empty()) << "Linux (here) and Windows (there) differ:\n"
+                                   << Joined(differences);
+}
 
 // A bitmap as panelhost.exe wrote it: "bitmap ID WIDTH HEIGHT\n", 256 palette words, indices.
 struct DumpedBitmap {

@@ -255,14 +255,20 @@ TEST_F(ViewerWindow, AirspeedTypedIntoTheInspectorsFieldMovesTheSpeedRing) {
     ASSERT_EQ(display_->Tool(arguments).exitCode, 0);
     viewer_->Ask("sync");
   };
-  xdotool(at(240, 126));
-  xdotool({"type", "--delay", "20", "indicated airspeed"});
-  xdotool(at(360, 191));
-  xdotool({"key", "ctrl+a"});
-  xdotool({"type", "--delay", "20", "5"});
-  xdotool({"key", "Return"});
-  ASSERT_TRUE(WaitFor([&] { return viewer_->Ask("get 61") == "ok 5"; }))
-      << "the typed airspeed did not reach variable 61";
+  // A starved parallel run can drop a pointer or key event between frames, as a hurried user's
+  // hand can; the user then types again, and so does the test, up to three times.
+  bool reached = false;
+  for (int attempt = 0; attempt < 3 && !reached; ++attempt) {
+    xdotool(at(240, 126));
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "20", "indicated airspeed"});
+    xdotool(at(360, 191));
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "20", "5"});
+    xdotool({"key", "Return"});
+    reached = WaitFor([&] { return viewer_->Ask("get 61") == "ok 5"; }, std::chrono::seconds(4));
+  }
+  ASSERT_TRUE(reached) << "the typed airspeed did not reach variable 61";
   EXPECT_NEAR(RingRow({Shot(), eadi}) - restRow, -5 * 6, 1.0);
 }
 

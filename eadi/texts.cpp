@@ -2,7 +2,6 @@
 #include "eadi/texts.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 int32_t TruncateTowardZero(double value) {
@@ -22,10 +21,28 @@ void WriteText(TextElement& text, const char* string) {
   text.buffer[length] = '\0';
 }
 
+// The "%*d" conversion for the widths the readouts use, without the formatted-print machinery,
+// which was most of an update pass: right-aligned in blanks, a minus sign before the digits.
+void FormatWholeNumber(char* out, int width, int32_t number) {
+  char digits[10];
+  int count = 0;
+  uint32_t magnitude =
+      number < 0 ? 0u - static_cast<uint32_t>(number) : static_cast<uint32_t>(number);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  const int length = count + (number < 0 ? 1 : 0);
+  int at = 0;
+  for (int pad = width - length; pad > 0; --pad) out[at++] = ' ';
+  if (number < 0) out[at++] = '-';
+  while (count > 0) out[at++] = digits[--count];
+  out[at] = '\0';
+}
+
 void WriteWholeNumber(TextElement& text, int width, double value) {
   // Wide enough for any 32-bit number in any width used here.
   char formatted[32];
-  std::snprintf(formatted, sizeof formatted, "%*d", width,
-                static_cast<int>(TruncateTowardZero(value)));
+  FormatWholeNumber(formatted, width < 20 ? width : 20, TruncateTowardZero(value));
   WriteText(text, formatted);
 }

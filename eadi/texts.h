@@ -13,6 +13,9 @@ void WriteText(TextElement& text, const char* string);
 // Writes the value truncated toward zero, right-aligned in `width` characters ("%4d" for 4).
 void WriteWholeNumber(TextElement& text, int width, double value);
 
+// "%*d" of a 32-bit number into `out`, which holds at least max(width, 11) + 1 characters.
+void FormatWholeNumber(char* out, int width, int32_t number);
+
 // Truncation toward zero that is defined for every double: NaN gives 0, values beyond the 32-bit
 // range give its nearest end.
 int32_t TruncateTowardZero(double value);

@@ -30,6 +30,33 @@ double Evaluate(HostVariable& source, ValueCallback callback, const VariableStor
   return callback ? callback(&source) : SourceValue(source, variables);
 }
 
+// Every variable record an element embeds, in no particular order.
+template <typename Visit>
+void ForEachSource(ElementHeader* element, Visit visit) {
+  switch (element->kind) {
+    case Needle:
+      visit(As<NeedleElement>(element).source);
+      break;
+    case Text:
+      for (HostVariable& source : As<TextElement>(element).sources) visit(source);
+      break;
+    case Slider:
+      visit(As<SliderElement>(element).xSource);
+      visit(As<SliderElement>(element).ySource);
+      break;
+    case Icon:
+      visit(As<IconElement>(element).source);
+      break;
+    case Sprite:
+      visit(As<SpriteElement>(element).x.source);
+      visit(As<SpriteElement>(element).y.source);
+      visit(As<SpriteElement>(element).rotation.source);
+      break;
+    default:
+      break;
+  }
+}
+
 bool Contains(const GaugeBox& box, GaugePoint point) {
   return int64_t{box.x} <= point.x && point.x < int64_t{box.x} + box.width && box.y <= point.y &&
          point.y < int64_t{box.y} + box.height;
@@ -51,7 +78,7 @@ Gauge::~Gauge() {
   if (installed_) KillElements();
 }
 
-void Gauge::InstallElements(const BitmapSet* bitmaps) {
+void Gauge::InstallElements(const BitmapSet* bitmaps, VariableStore& variables) {
   if (installed_) KillElements();
   states_.clear();
   for (const TreeEntry& entry : library_.Tree().Entries()) {
@@ -68,6 +95,7 @@ void Gauge::InstallElements(const BitmapSet* bitmaps) {
       state->textBuffer.assign(static_cast<size_t>(std::max(text.maxChars, 0)) + 1, '\0');
       text.buffer = state->textBuffer.data();
     }
+    ForEachSource(element, [&](HostVariable& source) { variables.Bind(source); });
     element->hostState = state.get();
     states_.push_back(std::move(state));
   }
@@ -136,6 +164,10 @@ void Gauge::KillElements() {
   for (auto& state : states_) {
     ElementHeader* element = state->entry->element;
     element->hostState = nullptr;
+    ForEachSource(element, [](HostVariable& source) {
+      source.hostWords[0] = 0;
+      source.hostWords[1] = 0;
+    });
     if (element->kind == StaticImage) As<StaticImageElement>(element).image = nullptr;
     if (element->kind == Text) As<TextElement>(element).buffer = nullptr;
   }

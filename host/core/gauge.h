@@ -35,7 +35,7 @@ class Gauge {
   ElementHeader* Root() const { return library_.Root(); }
 
   // The element services on this gauge's tree.
-  void InstallElements(const BitmapSet* bitmaps);
+  void InstallElements(const BitmapSet* bitmaps, VariableStore& variables);
   void UpdateElements(const VariableStore& variables);
   void DrawElements();
   void KillElements();

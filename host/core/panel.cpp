@@ -189,6 +189,7 @@ void Panel::ApplyEvent(SentEvent event) {
 
 void Panel::RegisterVariable(HostVariable& record) {
   ++registeredVariables_;
+  variables_.Bind(record);
   variables_.Fill(record);
 }
 

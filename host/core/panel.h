@@ -94,6 +94,7 @@ class Panel {
   void ClearServiceCalls() { serviceCalls_.clear(); }
 
   // Called by the services.
+  bool RecordsServiceCalls() const { return options_.recordServiceCalls; }
   void Record(ServiceCall call);
   void ApplyEvent(SentEvent event);
   void RegisterVariable(HostVariable& record);

@@ -19,7 +19,6 @@ struct Placement {
 
 // Only the panel thread calls services, one at a time; no lock is needed.
 struct Registry {
-  Panel* current = nullptr;
   std::map<const ElementHeader*, Placement> byRoot;
   std::map<const GaugeHeader*, Placement> byHeader;
 };
@@ -51,69 +50,84 @@ const Placement* ByHeader(GaugeHeader* header, const char* service) {
   return &found->second;
 }
 
+// The panel whose work is running; read at every variable read, so kept outside the registry.
+constinit Panel* currentPanel = nullptr;
+
 Panel* Current(const char* service) {
-  if (!TheRegistry().current) Stray(service);
-  return TheRegistry().current;
+  if (!currentPanel) Stray(service);
+  return currentPanel;
+}
+
+// Building a call's record formats strings, so it is done only while someone keeps them.
+template <typename Describe>
+void Note(Panel& panel, Describe describe) {
+  if (panel.RecordsServiceCalls()) panel.Record(describe());
 }
 
 std::string NameOf(const Placement& placement) { return std::string(placement.gauge->Name()); }
 
 void QueryElements(ElementHeader* root) {
   if (auto* at = ByRoot(root, "QueryElements"))
-    at->panel->Record({"QueryElements", NameOf(*at), ""});
+    Note(*at->panel, [&] { return ServiceCall{"QueryElements", NameOf(*at), ""}; });
 }
 
 void InstallElements(ElementHeader* root, uint32_t resourceHandle) {
   auto* at = ByRoot(root, "InstallElements");
   if (!at) return;
-  at->panel->Record({"InstallElements", NameOf(*at), Hex(resourceHandle)});
-  at->gauge->InstallElements(at->panel->BitmapsFor(resourceHandle));
+  Note(*at->panel, [&] {
+    return ServiceCall{"InstallElements", NameOf(*at), Hex(resourceHandle)};
+  });
+  at->gauge->InstallElements(at->panel->BitmapsFor(resourceHandle), at->panel->Variables());
 }
 
 void InitializeElements(ElementHeader* root) {
   if (auto* at = ByRoot(root, "InitializeElements"))
-    at->panel->Record({"InitializeElements", NameOf(*at), ""});
+    Note(*at->panel, [&] { return ServiceCall{"InitializeElements", NameOf(*at), ""}; });
 }
 
 void UpdateElements(ElementHeader* root) {
   auto* at = ByRoot(root, "UpdateElements");
   if (!at) return;
-  at->panel->Record({"UpdateElements", NameOf(*at), ""});
+  Note(*at->panel, [&] { return ServiceCall{"UpdateElements", NameOf(*at), ""}; });
   at->gauge->UpdateElements(at->panel->Variables());
 }
 
 void GenerateElements(ElementHeader* root, uint32_t phase) {
   if (auto* at = ByRoot(root, "GenerateElements"))
-    at->panel->Record({"GenerateElements", NameOf(*at), std::to_string(phase)});
+    Note(*at->panel, [&] {
+      return ServiceCall{"GenerateElements", NameOf(*at), std::to_string(phase)};
+    });
 }
 
 void DrawElements(ElementHeader* root) {
   auto* at = ByRoot(root, "DrawElements");
   if (!at) return;
-  at->panel->Record({"DrawElements", NameOf(*at), ""});
+  Note(*at->panel, [&] { return ServiceCall{"DrawElements", NameOf(*at), ""}; });
   at->gauge->DrawElements();
 }
 
 void KillElements(ElementHeader* root) {
   auto* at = ByRoot(root, "KillElements");
   if (!at) return;
-  at->panel->Record({"KillElements", NameOf(*at), ""});
+  Note(*at->panel, [&] { return ServiceCall{"KillElements", NameOf(*at), ""}; });
   at->gauge->KillElements();
 }
 
 void InstallMouseAreas(MouseArea* areas, GaugeHeader* header, GaugeSize* size) {
   auto* at = ByHeader(header, "InstallMouseAreas");
   if (!at) return;
-  at->panel->Record(
-      {"InstallMouseAreas", NameOf(*at),
-       size ? std::to_string(size->width) + "x" + std::to_string(size->height) : "no size"});
+  Note(*at->panel, [&] {
+    return ServiceCall{
+        "InstallMouseAreas", NameOf(*at),
+        size ? std::to_string(size->width) + "x" + std::to_string(size->height) : "no size"};
+  });
   at->gauge->InstallMouseAreas(areas, size);
 }
 
 void RegisterMouseAreas(MouseArea* areas, GaugeHeader* header) {
   auto* at = ByHeader(header, "RegisterMouseAreas");
   if (!at) return;
-  at->panel->Record({"RegisterMouseAreas", NameOf(*at), ""});
+  Note(*at->panel, [&] { return ServiceCall{"RegisterMouseAreas", NameOf(*at), ""}; });
   if (areas != at->gauge->MouseAreas()) at->gauge->InstallMouseAreas(areas, nullptr);
   at->gauge->SetMouseAreasRegistered(true);
 }
@@ -121,27 +135,33 @@ void RegisterMouseAreas(MouseArea* areas, GaugeHeader* header) {
 void UnregisterMouseAreas(MouseArea*, GaugeHeader* header) {
   auto* at = ByHeader(header, "UnregisterMouseAreas");
   if (!at) return;
-  at->panel->Record({"UnregisterMouseAreas", NameOf(*at), ""});
+  Note(*at->panel, [&] { return ServiceCall{"UnregisterMouseAreas", NameOf(*at), ""}; });
   at->gauge->SetMouseAreasRegistered(false);
 }
 
 void SendEvent(uint32_t eventId, int32_t value) {
   if (Panel* panel = Current("SendEvent")) {
-    panel->Record({"SendEvent", "", Hex(eventId) + " " + std::to_string(value)});
+    Note(*panel, [&] {
+      return ServiceCall{"SendEvent", "", Hex(eventId) + " " + std::to_string(value)};
+    });
     panel->ApplyEvent({eventId, value});
   }
 }
 
 void RegisterVariable(HostVariable* variable) {
   if (Panel* panel = Current("RegisterVariable")) {
-    panel->Record({"RegisterVariable", "", "id " + std::to_string(variable->id)});
+    Note(*panel, [&] {
+      return ServiceCall{"RegisterVariable", "", "id " + std::to_string(variable->id)};
+    });
     panel->RegisterVariable(*variable);
   }
 }
 
 void ReadVariable(HostVariable* variable) {
   if (Panel* panel = Current("ReadVariable")) {
-    panel->Record({"ReadVariable", "", "id " + std::to_string(variable->id)});
+    Note(*panel, [&] {
+      return ServiceCall{"ReadVariable", "", "id " + std::to_string(variable->id)};
+    });
     panel->Variables().Fill(*variable);
   }
 }
@@ -163,11 +183,9 @@ std::string ServiceCall::Describe() const {
   return text;
 }
 
-PanelScope::PanelScope(Panel& panel) : previous_(TheRegistry().current) {
-  TheRegistry().current = &panel;
-}
+PanelScope::PanelScope(Panel& panel) : previous_(currentPanel) { currentPanel = &panel; }
 
-PanelScope::~PanelScope() { TheRegistry().current = previous_; }
+PanelScope::~PanelScope() { currentPanel = previous_; }
 
 void RegisterGauge(Panel& panel, Gauge& gauge) {
   TheRegistry().byRoot[gauge.Root()] = {&panel, &gauge};

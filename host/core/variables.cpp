@@ -85,30 +85,65 @@ uint32_t FlagWordFrom(double value) {
   return 0;
 }
 
-VariableStore::VariableStore() {
-  for (const VariableInfo& info : kVariables) values_[info.id] = 0.0;
+VariableStore::VariableStore() : directSlots_(kDirectIds, kNoSlot) {
+  for (const VariableInfo& info : kVariables) {
+    const uint32_t slot = SlotOf(info.id);
+    slots_[slot].type = info.type;
+    slots_[slot].listed = true;
+  }
+}
+
+std::optional<uint32_t> VariableStore::FindSlot(uint32_t id) const {
+  if (id < kDirectIds) {
+    const uint32_t slot = directSlots_[id];
+    return slot == kNoSlot ? std::nullopt : std::optional(slot);
+  }
+  auto found = otherSlots_.find(id);
+  return found == otherSlots_.end() ? std::nullopt : std::optional(found->second);
+}
+
+uint32_t VariableStore::SlotOf(uint32_t id) {
+  if (std::optional<uint32_t> slot = FindSlot(id)) return *slot;
+  const auto slot = static_cast<uint32_t>(slots_.size());
+  slots_.push_back({id, VariableType::Number, false, 0.0});
+  if (id < kDirectIds)
+    directSlots_[id] = slot;
+  else
+    otherSlots_.emplace(id, slot);
+  return slot;
 }
 
 VariableType VariableStore::TypeOf(uint32_t id) const {
-  const VariableInfo* info = FindVariable(id);
-  return info ? info->type : VariableType::Number;
+  std::optional<uint32_t> slot = FindSlot(id);
+  return slot ? slots_[*slot].type : VariableType::Number;
 }
 
 double VariableStore::Value(uint32_t id) const {
-  auto found = values_.find(id);
-  return found == values_.end() ? 0.0 : found->second;
+  std::optional<uint32_t> slot = FindSlot(id);
+  return slot ? slots_[*slot].value : 0.0;
 }
 
 void VariableStore::Set(uint32_t id, double value) {
-  values_[id] = TypeOf(id) == VariableType::Flags ? FlagWordFrom(value) : value;
+  Slot& slot = slots_[SlotOf(id)];
+  slot.value = slot.type == VariableType::Flags ? FlagWordFrom(value) : value;
+  slot.listed = true;
 }
 
-void VariableStore::Fill(HostVariable& record) const {
-  const double value = Value(record.id);
-  if (TypeOf(record.id) == VariableType::Flags)
-    SetVariableInteger(record, static_cast<int32_t>(FlagWordFrom(value)));
-  else
-    SetVariableNumber(record, value);
+void VariableStore::Bind(HostVariable& record) {
+  record.hostWords[0] = SlotOf(record.id) + 1;
+  record.hostWords[1] = record.id;
+}
+
+const VariableStore::Slot* VariableStore::SlowSlot(uint32_t id) const {
+  std::optional<uint32_t> found = FindSlot(id);
+  return found ? &slots_[*found] : nullptr;
+}
+
+std::map<uint32_t, double> VariableStore::All() const {
+  std::map<uint32_t, double> all;
+  for (const Slot& slot : slots_)
+    if (slot.listed) all.emplace(slot.id, slot.value);
+  return all;
 }
 
 }  // namespace panel

@@ -34,6 +34,14 @@ FixedWalk WalkFrom(const SourceMap& map, int64_t frameX, int64_t frameY) {
           ToFixed(map.yPerFrameX, kStepLimit)};
 }
 
+// A walk started at `start` and taken `steps` pixels on: the same fixed-point places a walk from
+// `start` reaches, which a walk computed afresh at the later pixel would not always be.
+FixedWalk Advanced(FixedWalk walk, int64_t steps) {
+  return {walk.x + steps * walk.dx, walk.y + steps * walk.dy, walk.dx, walk.dy};
+}
+
+PixelRect WholeFrame(const Framebuffer& frame) { return {0, 0, frame.width, frame.height}; }
+
 // Bilinear blend of four pixels with 8-bit fractions, two channels at a time in 16-bit lanes:
 // first along each row, then between the rows.
 inline __attribute__((always_inline)) uint32_t Lerp(uint32_t from, uint32_t to, uint32_t t) {
@@ -145,10 +153,11 @@ void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* out,
 }  // namespace
 
 void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent,
-                   Framebuffer& frame) {
+                   Framebuffer& frame, const PixelRect& clip) {
   const PixelRect area =
       PixelRect{place.left, place.top, place.left + image.width, place.top + image.height}
-          .Intersect({0, 0, frame.width, frame.height});
+          .Intersect(WholeFrame(frame))
+          .Intersect(clip);
   if (area.Empty()) return;
   for (int64_t y = area.top; y < area.bottom; ++y) {
     const int64_t row = y - place.top;
@@ -165,9 +174,10 @@ void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent
 }
 
 void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, double angle,
-                    Framebuffer& frame) {
-  const PixelRect area = NeedleBounds(needle, angle, needleImage.width, needleImage.height)
-                             .Intersect({0, 0, frame.width, frame.height});
+                    Framebuffer& frame, const PixelRect& clip) {
+  const PixelRect unclipped = NeedleBounds(needle, angle, needleImage.width, needleImage.height)
+                                  .Intersect(WholeFrame(frame));
+  const PixelRect area = unclipped.Intersect(clip);
   if (area.Empty()) return;
   const SourceMap map = NeedleMap(needle, angle).ForPixelCentres();
   // Coordinates in the bordered form, held where only border pixels lie beyond them.
@@ -177,7 +187,7 @@ void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, do
   const uint32_t* pixels = needleImage.pixels.data();
   const size_t stride = static_cast<size_t>(needleImage.stride);
   for (int64_t y = area.top; y < area.bottom; ++y) {
-    FixedWalk walk = WalkFrom(map, area.left, y);
+    FixedWalk walk = Advanced(WalkFrom(map, unclipped.left, y), area.left - unclipped.left);
     uint32_t* frameRow = FrameRow(frame, y);
     for (int64_t x = area.left; x < area.right; ++x, walk.x += walk.dx, walk.y += walk.dy) {
       const int64_t sx = std::clamp<int64_t>(walk.x + border, 0, maxX);
@@ -193,11 +203,12 @@ void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, do
 }
 
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,
-                    const DrawnValues& values, Framebuffer& frame) {
+                    const DrawnValues& values, Framebuffer& frame, const PixelRect& clip) {
   const int64_t left = sprite.header.position.x;
   const int64_t top = sprite.header.position.y;
-  const PixelRect area = PixelRect{left, top, left + mask.width, top + mask.height}.Intersect(
-      {0, 0, frame.width, frame.height});
+  const PixelRect unclipped =
+      PixelRect{left, top, left + mask.width, top + mask.height}.Intersect(WholeFrame(frame));
+  const PixelRect area = unclipped.Intersect(clip);
   if (area.Empty()) return;
   const SourceMap map = SphereMap(sprite, values, texture.width, texture.height).ForPixelCentres();
   for (int64_t y = area.top; y < area.bottom; ++y) {
@@ -210,10 +221,12 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
     const Run* window = mask.window.runs.data();
     for (const Run *run = window + mask.window.rows[row], *end = window + mask.window.rows[row + 1];
          run != end; ++run) {
-      const int64_t from = std::max(left + run->start, area.left);
+      const int64_t start = std::max(left + run->start, unclipped.left);
+      const int64_t from = std::max(start, area.left);
       const int64_t to = std::min(left + run->start + run->length, area.right);
       if (from >= to) continue;
-      SampleTextureRun(texture, WalkFrom(map, from, y), frameRow + from, to - from);
+      SampleTextureRun(texture, Advanced(WalkFrom(map, start, y), from - start), frameRow + from,
+                       to - from);
     }
   }
 }

@@ -7,11 +7,13 @@
 
 namespace panel::render {
 
+// Each draws only inside `clip` (within the frame), and every pixel it draws comes out as an
+// unclipped draw would make it: sampling walks start where they would start unclipped.
 void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent,
-                   Framebuffer& frame);
+                   Framebuffer& frame, const PixelRect& clip);
 void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, double angle,
-                    Framebuffer& frame);
+                    Framebuffer& frame, const PixelRect& clip);
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,
-                    const DrawnValues& values, Framebuffer& frame);
+                    const DrawnValues& values, Framebuffer& frame, const PixelRect& clip);
 
 }  // namespace panel::render

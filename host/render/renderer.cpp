@@ -1,6 +1,7 @@
 // The software compositor: draws a gauge scene, element by element in tree order, into a frame.
 #include "host/render/renderer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -48,16 +49,16 @@ struct Renderer::State {
   }
 
   void DrawImage(const GaugeScene& scene, uint32_t id, render::ImagePlacement place,
-                 bool transparent, Framebuffer& frame) {
+                 bool transparent, Framebuffer& frame, const render::PixelRect& clip) {
     const Bitmap* bitmap = Find(scene, id);
     if (bitmap == nullptr) return;
     if (!fast) return render::DrawImageGeneric(*bitmap, place, transparent, frame);
     render::DrawImageFast(bitmaps.Find(*scene.bitmaps, id)->Copy(*bitmap), place, transparent,
-                          frame);
+                          frame, clip);
   }
 
   void DrawNeedle(const GaugeScene& scene, const ElementHeader& needle, double angle,
-                  Framebuffer& frame) {
+                  Framebuffer& frame, const render::PixelRect& clip) {
     const uint32_t id = static_cast<uint32_t>(needle.imageId);
     const Bitmap* bitmap = Find(scene, id);
     if (bitmap == nullptr) return;
@@ -65,11 +66,11 @@ struct Renderer::State {
     angle = render::FiniteOr(angle, 0.0);
     if (!fast) return render::DrawNeedleGeneric(*bitmap, needle, angle, transparent, frame);
     render::DrawNeedleFast(bitmaps.Find(*scene.bitmaps, id)->Turn(*bitmap, transparent), needle,
-                           angle, frame);
+                           angle, frame, clip);
   }
 
   void DrawSprite(const GaugeScene& scene, const SpriteElement& sprite, const DrawnValues& values,
-                  Framebuffer& frame) {
+                  Framebuffer& frame, const render::PixelRect& clip) {
     const uint32_t textureId = static_cast<uint32_t>(sprite.header.imageId);
     const std::optional<uint32_t> maskId = render::SpriteMaskId(sprite.header);
     const Bitmap* texture = Find(scene, textureId);
@@ -82,10 +83,57 @@ struct Renderer::State {
     if (!fast) return render::DrawSpriteGeneric(*texture, *mask, sprite, finite, frame);
     render::DrawSpriteFast(bitmaps.Find(*scene.bitmaps, textureId)->Texture(*texture),
                            bitmaps.Find(*scene.bitmaps, *maskId)->Mask(*mask), sprite, finite,
-                           frame);
+                           frame, clip);
   }
 
-  void DrawElement(const GaugeScene& scene, const SceneElement& item, Framebuffer& frame) {
+  // The frame pixels an element's drawing can change; empty when it draws nothing.
+  render::PixelRect Bounds(const GaugeScene& scene, const SceneElement& item) const {
+    const ElementHeader& element = *item.element;
+    const auto sized = [](render::ImagePlacement place, const Bitmap* bitmap) {
+      if (bitmap == nullptr) return render::PixelRect{};
+      return render::PixelRect{place.left, place.top, place.left + bitmap->width,
+                               place.top + bitmap->height};
+    };
+    const bool hasBitmaps = scene.bitmaps != nullptr;
+    switch (element.kind) {
+      case StaticImage:
+        if (!hasBitmaps) return {};
+        return sized(render::PlaceAtPosition(element),
+                     Find(scene, static_cast<uint32_t>(element.imageId)));
+      case Slider:
+        if (!hasBitmaps) return {};
+        return sized(render::PlaceSlider(As<SliderElement>(element), item.values),
+                     Find(scene, static_cast<uint32_t>(element.imageId)));
+      case Icon: {
+        const auto id = render::IconBitmapId(element, item.values.state);
+        if (!hasBitmaps || !id) return {};
+        return sized(render::PlaceAtPosition(element), Find(scene, *id));
+      }
+      case Needle: {
+        const Bitmap* bitmap =
+            hasBitmaps ? Find(scene, static_cast<uint32_t>(element.imageId)) : nullptr;
+        if (bitmap == nullptr) return {};
+        return render::NeedleBounds(element, render::FiniteOr(item.values.angle, 0.0),
+                                    bitmap->width, bitmap->height);
+      }
+      case Sprite: {
+        const auto maskId = render::SpriteMaskId(element);
+        const Bitmap* mask = hasBitmaps && maskId ? Find(scene, *maskId) : nullptr;
+        return sized(render::PlaceAtPosition(element), mask);
+      }
+      case Text: {
+        const auto& text = As<TextElement>(element);
+        return {element.position.x, element.position.y,
+                int64_t{element.position.x} + text.box.width,
+                int64_t{element.position.y} + text.box.height};
+      }
+      default:
+        return {};
+    }
+  }
+
+  void DrawElement(const GaugeScene& scene, const SceneElement& item, Framebuffer& frame,
+                   const render::PixelRect& clip) {
     const ElementHeader& element = *item.element;
     const bool transparent = (element.flags & Transparent) != 0;
     const bool hasBitmaps = scene.bitmaps != nullptr;
@@ -93,28 +141,28 @@ struct Renderer::State {
       case StaticImage:
         if (hasBitmaps)
           DrawImage(scene, static_cast<uint32_t>(element.imageId), render::PlaceAtPosition(element),
-                    transparent, frame);
+                    transparent, frame, clip);
         break;
       case Slider:
         if (hasBitmaps)
           DrawImage(scene, static_cast<uint32_t>(element.imageId),
                     render::PlaceSlider(As<SliderElement>(element), item.values), transparent,
-                    frame);
+                    frame, clip);
         break;
       case Icon:
         if (hasBitmaps) {
           if (const auto id = render::IconBitmapId(element, item.values.state))
-            DrawImage(scene, *id, render::PlaceAtPosition(element), transparent, frame);
+            DrawImage(scene, *id, render::PlaceAtPosition(element), transparent, frame, clip);
         }
         break;
       case Needle:
-        if (hasBitmaps) DrawNeedle(scene, element, item.values.angle, frame);
+        if (hasBitmaps) DrawNeedle(scene, element, item.values.angle, frame, clip);
         break;
       case Sprite:
-        if (hasBitmaps) DrawSprite(scene, As<SpriteElement>(element), item.values, frame);
+        if (hasBitmaps) DrawSprite(scene, As<SpriteElement>(element), item.values, frame, clip);
         break;
       case Text:
-        texts.Draw(As<TextElement>(element), fast, frame);
+        texts.Draw(As<TextElement>(element), fast, frame, clip);
         break;
       default:
         break;  // no other kind draws anything
@@ -133,6 +181,25 @@ Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
 bool Renderer::UsesFastPath() const { return state_->fast; }
 
+render::PixelRect Renderer::Bounds(const GaugeScene& scene, const SceneElement& item) const {
+  if (item.element == nullptr) return {};
+  return state_->Bounds(scene, item);
+}
+
+void Renderer::DrawWithin(const GaugeScene& scene, Framebuffer& frame,
+                          const render::PixelRect& area) {
+  const render::PixelRect clip = area.Intersect({0, 0, frame.width, frame.height});
+  if (clip.Empty()) return;
+  for (int64_t y = clip.top; y < clip.bottom; ++y)
+    std::fill(frame.pixels.begin() + y * frame.width + clip.left,
+              frame.pixels.begin() + y * frame.width + clip.right, render::kOpaque);
+  for (const SceneElement& item : scene.elements) {
+    if (item.element == nullptr || item.values.hidden) continue;
+    if (state_->Bounds(scene, item).Intersect(clip).Empty()) continue;
+    state_->DrawElement(scene, item, frame, clip);
+  }
+}
+
 void Renderer::Draw(const GaugeScene& scene, Framebuffer& frame) {
   if (frame.width == 0 && frame.height == 0 && frame.pixels.empty())
     frame = Framebuffer(std::max(scene.size.width, 0), std::max(scene.size.height, 0));
@@ -141,9 +208,10 @@ void Renderer::Draw(const GaugeScene& scene, Framebuffer& frame) {
     throw std::invalid_argument("frame of " + std::to_string(frame.width) + "x" +
                                 std::to_string(frame.height) + " pixels holds " +
                                 std::to_string(frame.pixels.size()) + " pixels");
+  const render::PixelRect whole{0, 0, frame.width, frame.height};
   for (const SceneElement& item : scene.elements) {
     if (item.element == nullptr || item.values.hidden) continue;
-    state_->DrawElement(scene, item, frame);
+    state_->DrawElement(scene, item, frame, whole);
   }
   if (++state_->frames % kFramesBetweenSweeps == 0) {
     state_->bitmaps.DropUnused();

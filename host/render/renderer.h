@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "host/render/pixels.h"
 #include "host/render/scene.h"
 
 namespace panel {
@@ -36,6 +37,13 @@ class Renderer {
   void Draw(const GaugeScene& scene, Framebuffer& frame);
 
   bool UsesFastPath() const;
+
+  // The frame pixels an element's drawing can change, before clipping to the frame.
+  render::PixelRect Bounds(const GaugeScene& scene, const SceneElement& item) const;
+  // Draws the area again from opaque black, every element that reaches into it in tree order, as
+  // a whole draw on black leaves those pixels. Only for the fast path: the plain path draws whole
+  // elements, so a caller that redraws areas uses Draw when UsesFastPath() is false.
+  void DrawWithin(const GaugeScene& scene, Framebuffer& frame, const render::PixelRect& area);
 
  private:
   struct State;

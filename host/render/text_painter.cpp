@@ -118,23 +118,24 @@ FontLibrary& TextPainter::Fonts() {
   return *fonts_;
 }
 
-void TextPainter::Draw(const TextElement& text, bool cached, Framebuffer& frame) {
+void TextPainter::Draw(const TextElement& text, bool cached, Framebuffer& frame,
+                       const PixelRect& clip) {
   ++draws_;
   if (text.box.width <= 0 || text.box.height <= 0) return;
   if (cached && int64_t{text.box.width} * text.box.height <= kLargestKeptBox)
-    return DrawCached(text, frame);
+    return DrawCached(text, frame, clip);
   const int64_t left = text.header.position.x;
   const int64_t top = text.header.position.y;
-  const PaintTarget target{
-      frame.pixels.data(), frame.width, left, top,
-      PixelRect{left, top, left + text.box.width, top + text.box.height}.Intersect(
-          {0, 0, frame.width, frame.height})};
+  const PaintTarget target{frame.pixels.data(), frame.width, left, top,
+                           PixelRect{left, top, left + text.box.width, top + text.box.height}
+                               .Intersect({0, 0, frame.width, frame.height})
+                               .Intersect(clip)};
   Paint(Fonts().Font(FaceName(text), text.fontWeight, LineHeightForBox(text.box.height)),
         Shown(text), FrameColourFromBgr(text.foreground), FrameColourFromBgr(text.background),
         text.box, target);
 }
 
-void TextPainter::DrawCached(const TextElement& text, Framebuffer& frame) {
+void TextPainter::DrawCached(const TextElement& text, Framebuffer& frame, const PixelRect& clip) {
   std::unique_ptr<Laid>& laid = laid_[&text];
   if (!laid) laid = std::make_unique<Laid>();
   const std::string_view shown = Shown(text);
@@ -153,9 +154,9 @@ void TextPainter::DrawCached(const TextElement& text, Framebuffer& frame) {
   laid->lastDraw = draws_;
   const int64_t left = text.header.position.x;
   const int64_t top = text.header.position.y;
-  const PixelRect area =
-      PixelRect{left, top, left + text.box.width, top + text.box.height}.Intersect(
-          {0, 0, frame.width, frame.height});
+  const PixelRect area = PixelRect{left, top, left + text.box.width, top + text.box.height}
+                             .Intersect({0, 0, frame.width, frame.height})
+                             .Intersect(clip);
   for (int64_t y = area.top; y < area.bottom; ++y)
     std::memcpy(frame.pixels.data() + y * frame.width + area.left,
                 laid->pixels.data() + (y - top) * text.box.width + (area.left - left),

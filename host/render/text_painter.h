@@ -9,6 +9,7 @@
 
 #include "frame/gauge.h"
 #include "host/render/fonts.h"
+#include "host/render/pixels.h"
 #include "host/render/scene.h"
 
 namespace panel::render {
@@ -22,13 +23,14 @@ class TextPainter {
   ~TextPainter();
 
   // With cached set, a box is laid out and rasterised once per string and style and then copied.
-  void Draw(const TextElement& text, bool cached, Framebuffer& frame);
+  // Only pixels inside clip (within the frame) are drawn.
+  void Draw(const TextElement& text, bool cached, Framebuffer& frame, const PixelRect& clip);
   void DropUnused();
 
  private:
   struct Laid;
   FontLibrary& Fonts();
-  void DrawCached(const TextElement& text, Framebuffer& frame);
+  void DrawCached(const TextElement& text, Framebuffer& frame, const PixelRect& clip);
 
   std::unique_ptr<FontLibrary> fonts_;  // started at the first text
   std::unordered_map<const TextElement*, std::unique_ptr<Laid>> laid_;

@@ -1,0 +1,106 @@
+// The kept gauge picture: change detection per element and redrawing of the damaged areas.
+#include "host/render/kept_picture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace panel {
+namespace {
+
+bool FullFromEnvironment() {
+  const char* value = std::getenv("PANEL_RENDER_FULL");
+  return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+std::string TextOf(const ElementHeader& element) {
+  if (element.kind != Text) return {};
+  const auto& text = *reinterpret_cast<const TextElement*>(&element);
+  if (text.buffer == nullptr || text.maxChars <= 0) return {};
+  return {text.buffer, strnlen(text.buffer, static_cast<size_t>(text.maxChars))};
+}
+
+// Values that draw alike compare alike: NaN is drawn as a value at rest, so two NaNs are equal.
+bool SameNumber(double a, double b) { return a == b || (a != a && b != b); }
+
+bool SameValues(const DrawnValues& a, const DrawnValues& b) {
+  return SameNumber(a.x, b.x) && SameNumber(a.y, b.y) && SameNumber(a.rotation, b.rotation) &&
+         SameNumber(a.angle, b.angle) && a.state == b.state && a.hidden == b.hidden;
+}
+
+int64_t Area(const render::PixelRect& r) { return (r.right - r.left) * (r.bottom - r.top); }
+
+render::PixelRect Union(const render::PixelRect& a, const render::PixelRect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+// Joins rectangles that overlap, or whose union costs little more than the two apart, so that no
+// pixel is drawn twice and few small rectangles remain.
+void Merge(std::vector<render::PixelRect>& rects) {
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < rects.size() && !joined; ++i)
+      for (size_t j = i + 1; j < rects.size() && !joined; ++j) {
+        const render::PixelRect both = Union(rects[i], rects[j]);
+        const bool overlap = !rects[i].Intersect(rects[j]).Empty();
+        if (overlap || Area(both) <= (Area(rects[i]) + Area(rects[j])) * 5 / 4) {
+          rects[i] = both;
+          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+        }
+      }
+  }
+}
+
+}  // namespace
+
+KeptPicture::KeptPicture(RendererOptions options)
+    : renderer_(options), alwaysWhole_(FullFromEnvironment()) {}
+
+bool KeptPicture::SameElements(const GaugeScene& scene) const {
+  if (last_.size() != scene.elements.size() || bitmaps_ != scene.bitmaps) return false;
+  if (frame_.width != scene.size.width || frame_.height != scene.size.height) return false;
+  for (size_t i = 0; i < last_.size(); ++i)
+    if (last_[i].element != scene.elements[i].element) return false;
+  return true;
+}
+
+void KeptPicture::DrawWhole(const GaugeScene& scene) {
+  frame_ = Framebuffer(std::max(scene.size.width, 0), std::max(scene.size.height, 0));
+  renderer_.Draw(scene, frame_);
+  damage_.assign(1, {0, 0, frame_.width, frame_.height});
+}
+
+std::span<const render::PixelRect> KeptPicture::Update(const GaugeScene& scene) {
+  damage_.clear();
+  const bool whole = alwaysWhole_ || !renderer_.UsesFastPath() || !SameElements(scene);
+  const render::PixelRect frameArea{0, 0, std::max(scene.size.width, 0),
+                                    std::max(scene.size.height, 0)};
+  std::vector<Drawn> now(scene.elements.size());
+  for (size_t i = 0; i < scene.elements.size(); ++i) {
+    const SceneElement& item = scene.elements[i];
+    Drawn& drawn = now[i];
+    drawn.element = item.element;
+    drawn.values = item.values;
+    if (item.element == nullptr) continue;
+    drawn.text = TextOf(*item.element);
+    drawn.box = renderer_.Bounds(scene, item).Intersect(frameArea);
+    if (whole) continue;
+    const Drawn& before = last_[i];
+    if (SameValues(before.values, drawn.values) && before.text == drawn.text) continue;
+    for (const render::PixelRect& box : {before.box, drawn.box})
+      if (!box.Empty()) damage_.push_back(box);
+  }
+  if (whole) {
+    DrawWhole(scene);
+  } else {
+    Merge(damage_);
+    for (const render::PixelRect& area : damage_) renderer_.DrawWithin(scene, frame_, area);
+  }
+  bitmaps_ = scene.bitmaps;
+  last_ = std::move(now);
+  return damage_;
+}
+
+}  // namespace panel

@@ -1,0 +1,151 @@
+// The kept picture against whole draws: after every update, not one pixel different.
+#include "host/render/kept_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "host/core/named_block.h"
+#include "host/core/panel.h"
+#include "host/core/script.h"
+#include "host/demo/model_command.h"
+#include "tests/render/scene_builder.h"
+
+namespace panel::testing {
+namespace {
+
+// One renderer for every whole draw, so that its caches make the comparisons quick.
+Framebuffer DrawnWhole(const GaugeScene& scene) {
+  static Renderer renderer({.path = RenderPath::Fast});
+  Framebuffer frame(scene.size.width, scene.size.height);
+  renderer.Draw(scene, frame);
+  return frame;
+}
+
+// The first differing pixel, or an empty string when the frames are alike.
+std::string FirstDifference(const Framebuffer& kept, const Framebuffer& whole) {
+  if (kept.width != whole.width || kept.height != whole.height)
+    return "size " + std::to_string(kept.width) + "x" + std::to_string(kept.height);
+  for (int32_t y = 0; y < kept.height; ++y)
+    for (int32_t x = 0; x < kept.width; ++x)
+      if (kept.At(x, y) != whole.At(x, y)) {
+        std::ostringstream out;
+        out << "pixel " << x << "," << y << ": kept " << std::hex << kept.At(x, y) << ", whole "
+            << whole.At(x, y);
+        return out.str();
+      }
+  return "";
+}
+
+class KeptModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    panel_ = std::make_unique<Panel>();
+    panel_->AttachBlock(NamedBlock::Open());
+    for (const char* name : {"Vexo_EADI", "QM_tharsis.throttles"})
+      gauges_.push_back(&panel_->Load(name));
+    kept_.resize(gauges_.size());
+  }
+
+  // One pass; every gauge's kept picture is brought up to date and compared with a whole draw.
+  void PassAndCompare(const std::string& when) {
+    panel_->Pass();
+    for (size_t i = 0; i < gauges_.size(); ++i) {
+      const GaugeScene& scene = gauges_[i]->DrawnScene();
+      kept_[i].Update(scene);
+      const std::string difference = FirstDifference(kept_[i].Frame(), DrawnWhole(scene));
+      ASSERT_EQ(difference, "") << gauges_[i]->Name() << " after " << when;
+    }
+  }
+
+  std::unique_ptr<Panel> panel_;
+  std::vector<Gauge*> gauges_;
+  std::vector<KeptPicture> kept_;
+  std::string differences_;  // the first difference a pass hook found
+};
+
+// Random values, now and then wild ones, a few variables at a time, so that some passes change
+// one element and others many.
+TEST_F(KeptModuleTest, RandomVariableSequencesMatchWholeDraws) {
+  const uint32_t ids[] = {2,   40,  41,  45,  46,  61,  65,  69,  70,  73,  74,
+                          77,  78,  79,  80,  81,  103, 105, 106, 107, 108, 109,
+                          112, 113, 115, 116, 120, 128, 163, 198, 233, 354};
+  const double wild[] = {0.0,
+                         -0.0,
+                         1e9,
+                         -1e9,
+                         2500.0 / 3.2808399,
+                         180.0,
+                         360.0,
+                         std::numeric_limits<double>::quiet_NaN(),
+                         std::numeric_limits<double>::infinity()};
+  std::mt19937 random(20261221);
+  std::uniform_int_distribution<size_t> pickId(0, std::size(ids) - 1);
+  std::uniform_int_distribution<int> howMany(0, 4);
+  std::uniform_real_distribution<double> value(-400.0, 4000.0);
+  std::uniform_int_distribution<size_t> pickWild(0, std::size(wild) - 1);
+  for (int pass = 0; pass < 3000; ++pass) {
+    for (int n = howMany(random); n > 0; --n) {
+      const uint32_t id = ids[pickId(random)];
+      const double v = random() % 8 == 0 ? wild[pickWild(random)] : value(random);
+      panel_->Variables().Set(id, id >= 128 && id <= 233 ? v * 4 : v);
+    }
+    if (pass % 50 == 7) {
+      const std::vector<MouseArea*> areas = gauges_[0]->AreaList();
+      for (size_t k = 0; k < areas.size(); ++k)
+        if ((k + pass / 50) % areas.size() == 0) panel_->ClickArea(*gauges_[0], *areas[k]);
+    }
+    PassAndCompare("pass " + std::to_string(pass));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(KeptModuleTest, TheDemoFlightMatchesWholeDrawsAtEveryPass) {
+  panel_->AddPassHooks({.before = {}, .after = [this](Panel&) {
+                          for (size_t i = 0; i < gauges_.size(); ++i) {
+                            const GaugeScene& scene = gauges_[i]->DrawnScene();
+                            kept_[i].Update(scene);
+                            if (!differences_.empty()) continue;
+                            const std::string difference =
+                                FirstDifference(kept_[i].Frame(), DrawnWhole(scene));
+                            if (!difference.empty())
+                              differences_ = std::string(gauges_[i]->Name()) + " at " +
+                                             std::to_string(panel_->Time()) + " s: " + difference;
+                          }
+                        }});
+  std::shared_ptr<demo::FlightModel> model;
+  // The shipped approach loads both gauges itself; they are already here, and a load of a loaded
+  // gauge keeps it.
+  const Script script = Script::Load(PANEL_SHARED_DIR "/demo/approach.panel", *panel_,
+                                     demo::ModelScriptExtensions(&model));
+  std::ostringstream failures;
+  EXPECT_EQ(script.Run(*panel_, failures), 0) << failures.str();
+  EXPECT_GT(panel_->Passes(), 1000u);
+  EXPECT_EQ(differences_, "");
+}
+
+TEST(KeptPicture, ReportsNothingWhenNothingMovedAndTheWholeFrameAtFirst) {
+  SceneBuilder builder;
+  BuildSyntheticAttitudeDirector(builder, true);
+  builder.Scene().size = {430, 411};
+  Pose(builder, {.pitch = 3, .bank = 10});
+  KeptPicture kept({.path = RenderPath::Fast});
+  const auto first = kept.Update(builder.Scene());
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].right - first[0].left, builder.Scene().size.width);
+  EXPECT_TRUE(kept.Update(builder.Scene()).empty());
+  // Only the bank pointer turns: the rest of the frame stays as it was.
+  for (SceneElement& item : builder.Scene().elements)
+    if (item.element->kind == Needle) item.values.angle += 3;
+  const auto moved = kept.Update(builder.Scene());
+  ASSERT_FALSE(moved.empty());
+  int64_t area = 0;
+  for (const auto& rect : moved) area += (rect.right - rect.left) * (rect.bottom - rect.top);
+  EXPECT_LT(area, int64_t{builder.Scene().size.width} * builder.Scene().size.height);
+  EXPECT_EQ(FirstDifference(kept.Frame(), DrawnWhole(builder.Scene())), "");
+}
+
+}  // namespace
+}  // namespace panel::testing

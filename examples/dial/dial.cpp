@@ -30,7 +30,7 @@ TextElement Readout = MakeText({
     .callback = ShowReadout,
     .maxChars = 3,
     .foreground = 0x00FFFF,  // yellow
-    .background = 0x100E0C,
+    .background = 0x301808,  // dark blue
 });
 
 // needle.png points straight up with its hub at (6, 78); the hub sits on the face's centre.

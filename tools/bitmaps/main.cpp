@@ -1,7 +1,9 @@
 // bitmapgen: makes a module's bitmaps, drawn from a picture set and read from image files, and
 // writes its .bmp files, bitmap table and resources.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <string>
@@ -20,7 +22,9 @@ int main(int argc, char** argv) {
   for (const auto& set : bitmaps::PictureSets) setNames.emplace_back(set.name);
   app.add_option("set", setName, "picture set to draw")->check(CLI::IsMember(setNames));
   app.add_option("--image", imageRequests,
-                 "a bitmap from an image file, ID=FILE (id decimal or 0x hexadecimal)");
+                 "a bitmap from an image file, ID=FILE (id decimal or 0x hexadecimal); "
+                 "repeat it for each image")
+      ->allow_extra_args(false);
   app.add_option("--font", fontPath, "TrueType font for the legends of a picture set")
       ->check(CLI::ExistingFile);
   app.add_option("--bitmaps", folder, "folder for one <id>.bmp per bitmap")->required();
@@ -29,7 +33,9 @@ int main(int argc, char** argv) {
   app.add_option("--name", moduleName, "the module's name, for the written files' comments");
   CLI11_PARSE(app, argc, argv);
 
-  const std::string name = !moduleName.empty() ? moduleName : setName;
+  const std::string name = !moduleName.empty() ? moduleName
+                           : !setName.empty()  ? setName
+                                               : std::filesystem::path(folder).filename().string();
   try {
     if (setName.empty() && imageRequests.empty()) {
       throw std::invalid_argument("nothing to make: name a picture set or give --image ID=FILE");
@@ -49,8 +55,9 @@ int main(int argc, char** argv) {
     for (const std::string& request : imageRequests) {
       const bitmaps::ImageRequest image = bitmaps::ParseImageRequest(request);
       if (!ids.insert(image.id).second) {
-        throw std::invalid_argument("\"" + request + "\": bitmap " + std::to_string(image.id) +
-                                    " is given twice");
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%X", static_cast<unsigned>(image.id));
+        throw std::invalid_argument("\"" + request + "\": bitmap " + id + " is given twice");
       }
       pictures.push_back(bitmaps::ReadImageFile(image));
     }

@@ -93,11 +93,15 @@ static_assert(ChildCount(9) == 8 && ChildCount(12) == 8);
 
 // ---- Record style shared by every element below ----
 
-// Every text of the instrument: the shared failure list, its ground colours and its style.
+// Every text of the instrument: the shared failure list, its ground colours and its style, in
+// the frame's default face "Arial".
 constexpr TextElement EadiText(TextFields fields) {
   fields.failures = SharedFailureList;
   fields.background = TextGround;
   fields.highlight = TextGround;
+  fields.fontWeight = BoldWeight;
+  fields.charSet = DefaultCharSet;
+  fields.drawTextFormat = CentredSingleLine;
   return MakeText(fields);
 }
 

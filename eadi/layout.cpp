@@ -5,13 +5,13 @@
 #include "eadi/callbacks.h"
 #include "eadi/elements.h"
 #include "frame/frame.h"
+#include "frame/records.h"
 
 namespace {
 
 // Every element carries this one failure list: failure key 8 with action 0, then the end entry.
 const FailureEntry SharedFailureList[] = {{8, 0}, {0, 0}};
 
-constexpr int32_t NoImage = -1;
 constexpr uint32_t ParentAreaHelpId = 0xA505;
 
 // Colours are 0x00BBGGRR.
@@ -91,80 +91,18 @@ constexpr ElementHeader** ChildrenOf() {
 
 static_assert(ChildCount(9) == 8 && ChildCount(12) == 8);
 
-// ---- Record makers: one call per element below ----
+// ---- Record style shared by every element below ----
 
-constexpr ElementHeader Header(ElementKind kind, int32_t image, GaugePoint position, uint32_t flags,
-                               ElementHeader** children = nullptr, GaugePoint offset = {0, 0}) {
-  return {kind,    image,    position,          {},    offset, &ModuleGaugeHeader,
-          nullptr, children, SharedFailureList, flags, {}};
-}
-
-constexpr HostVariable Source(uint32_t id) { return {id, {}, {}, {}}; }
-
-constexpr HostVariable NoSource = Source(0);
-
-struct Axis {
-  uint32_t source;
-  ValueCallback callback;
-  double scale;
-};
-
-constexpr Axis Still = {0, nullptr, 0.0};
-
-constexpr SliderElement SliderAt(int32_t image, GaugePoint position, uint32_t flags,
-                                 ElementHeader** children, Axis x, Axis y) {
-  return {.header = Header(Slider, image, position, flags, children),
-          .xSource = Source(x.source),
-          .xCallback = x.callback,
-          .xScale = x.scale,
-          .zero = 0,
-          .ySource = Source(y.source),
-          .yCallback = y.callback,
-          .yScale = y.scale,
-          .host = {}};
-}
-
-constexpr IconElement IconAt(int32_t image, GaugePoint position, uint32_t flags,
-                             ElementHeader** children, ValueCallback state, int32_t stateCount) {
-  return {.header = Header(Icon, image, position, flags, children),
-          .source = NoSource,
-          .callback = state,
-          .zero = {},
-          .scale = 1.0,
-          .offset = 0,
-          .stateCount = stateCount,
-          .host = {}};
-}
-
-struct TextStyle {
-  GaugeSize box;
-  uint32_t colour;
-  int32_t maxChars;
-};
-
-constexpr TextElement TextAt(ElementHeader** children, GaugePoint position, TextStyle style,
-                             uint32_t firstSource = 0, ValueCallback callback = nullptr,
-                             ValueFunction valueFunction = nullptr) {
-  return {.header = Header(Text, NoImage, position, Bright, children),
-          .sources = {Source(firstSource), NoSource, NoSource},
-          .host = {},
-          .callback = callback,
-          .zero = {},
-          .valueFunction = valueFunction,
-          .buffer = nullptr,
-          .zero2 = 0,
-          .box = style.box,
-          .zero3 = {},
-          .foreground = style.colour,
-          .background = TextGround,
-          .highlight = TextGround,
-          .host2 = {},
-          .fontName = "Arial",
-          .fontWeight = BoldWeight,
-          .charSet = DefaultCharSet,
-          .drawTextFormat = CentredSingleLine,
-          .maxChars = style.maxChars,
-          .host3 = {}};
+// Every text of the instrument: the shared failure list, its ground colours and its style, in
+// the frame's default face "Arial".
+constexpr TextElement EadiText(TextFields fields) {
+  fields.failures = SharedFailureList;
+  fields.background = TextGround;
+  fields.highlight = TextGround;
+  fields.fontWeight = BoldWeight;
+  fields.charSet = DefaultCharSet;
+  fields.drawTextFormat = CentredSingleLine;
+  return MakeText(fields);
 }
 
 constexpr uint32_t T = Transparent;
@@ -176,93 +114,254 @@ constexpr uint32_t TEB = Transparent | Erase | Bright;
 
 // ---- The elements, in tree order ----
 
-StaticImageElement BackgroundImage = {
-    .header = Header(StaticImage, 0x1000, {0, 0}, T, ChildrenOf<1>()),
-    .image = nullptr,
-    .host = {}};
+StaticImageElement BackgroundImage = MakeStaticImage({
+    .image = 0x1000,
+    .flags = T,
+    .children = ChildrenOf<1>(),
+    .failures = SharedFailureList,
+});
 
-SpriteElement AttitudeSphere = {
-    .header = Header(Sprite, 0x2000, {0, 0}, TB, ChildrenOf<2>(), {216, 188}),
-    .x = {NoSource, nullptr, 0.0},
-    .y = {Source(78), LimitSpherePitch, 2.0},
-    .rotation = {Source(80), nullptr, -1.0},
+SpriteElement AttitudeSphere = MakeSprite({
+    .image = 0x2000,
+    .textureCentre = {216, 188},
+    .flags = TB,
+    .children = ChildrenOf<2>(),
+    .failures = SharedFailureList,
+    .y = {.source = 78, .callback = LimitSpherePitch, .scale = 2.0},
+    .rotation = {.source = 80, .scale = -1.0},
     .textureScaleX = 0.5f,
     .textureScaleY = 0.5f,
-    .words = {1, 1},
-    .host = {}};
+});
 
-NeedleElement BankPointer = {
-    .header = Header(Needle, 0x1010, {216, 188}, TEB, ChildrenOf<3>(), {-100, 9}),
-    .source = Source(80),
+// Drawn pointing right, 100 pixels right of its pivot: it stands above the pivot at angle -90.
+NeedleElement BankPointer = MakeNeedle({
+    .image = 0x1010,
+    .pivot = {216, 188},
+    .pivotInBitmap = {-100, 9},
+    .flags = TEB,
+    .children = ChildrenOf<3>(),
+    .failures = SharedFailureList,
+    .source = 80,
     .callback = BankPointerAngle,
-    .words = {0, 0, 0, 1, 1},
-    .host = {}};
+});
 
-SliderElement SpeedDeviationPointer = SliderAt(0x1700, {50, 175}, TEB, ChildrenOf<4>(),
-                                               {116, nullptr, 0.0}, {61, SpeedDeviationValue, 6.0});
+SliderElement SpeedDeviationPointer = MakeSlider({
+    .image = 0x1700,
+    .position = {50, 175},
+    .flags = TEB,
+    .children = ChildrenOf<4>(),
+    .failures = SharedFailureList,
+    .x = {.source = 116},
+    .y = {.source = 61, .callback = SpeedDeviationValue, .scale = 6.0},
+});
 
-IconElement LocalizerScale =
-    IconAt(0x3500, {104, 295}, TB, ChildrenOf<5>(), GetLocalizerScaleState, 2);
+IconElement LocalizerScale = MakeIcon({
+    .image = 0x3500,
+    .position = {104, 295},
+    .flags = TB,
+    .children = ChildrenOf<5>(),
+    .failures = SharedFailureList,
+    .callback = GetLocalizerScaleState,
+    .stateCount = 2,
+});
 
-SliderElement GlideSlopePointer =
-    SliderAt(0x1600, {353, 168}, TEB, ChildrenOf<6>(), Still, {41, nullptr, 0.8});
+SliderElement GlideSlopePointer = MakeSlider({
+    .image = 0x1600,
+    .position = {353, 168},
+    .flags = TEB,
+    .children = ChildrenOf<6>(),
+    .failures = SharedFailureList,
+    .y = {.source = 41, .scale = 0.8},
+});
 
 // The state count says 3, yet only states 0 and 1 are ever chosen.
-IconElement GlideSlopeScale =
-    IconAt(0x3800, {343, 85}, TEB, ChildrenOf<7>(), GetGlideSlopeScaleState, 3);
+IconElement GlideSlopeScale = MakeIcon({
+    .image = 0x3800,
+    .position = {343, 85},
+    .flags = TEB,
+    .children = ChildrenOf<7>(),
+    .failures = SharedFailureList,
+    .callback = GetGlideSlopeScaleState,
+    .stateCount = 3,
+});
 
-SliderElement FdRollBar =
-    SliderAt(0x5000, {212, 118}, TEB, ChildrenOf<8>(), {81, RollCommand, 2.0}, Still);
+SliderElement FdRollBar = MakeSlider({
+    .image = 0x5000,
+    .position = {212, 118},
+    .flags = TEB,
+    .children = ChildrenOf<8>(),
+    .failures = SharedFailureList,
+    .x = {.source = 81, .callback = RollCommand, .scale = 2.0},
+});
 
-SliderElement FdPitchBar =
-    SliderAt(0x4000, {114, 184}, TEB, ChildrenOf<9>(), Still, {74, PitchCommand, -4.0});
+SliderElement FdPitchBar = MakeSlider({
+    .image = 0x4000,
+    .position = {114, 184},
+    .flags = TEB,
+    .children = ChildrenOf<9>(),
+    .failures = SharedFailureList,
+    .y = {.source = 74, .callback = PitchCommand, .scale = -4.0},
+});
 
-TextElement RadioAltitudeText =
-    TextAt(ChildrenOf<10>(), {314, 38}, {{64, 25}, Cyan, 4}, 1, UpdateRadioAltitude, IdentityValue);
+TextElement RadioAltitudeText = EadiText({
+    .position = {314, 38},
+    .box = {64, 25},
+    .children = ChildrenOf<10>(),
+    .source = 1,
+    .callback = UpdateRadioAltitude,
+    .valueFunction = IdentityValue,
+    .maxChars = 4,
+    .foreground = Cyan,
+});
 
-SliderElement RisingRunway = SliderAt(0x6100, {184, 198}, TEB, ChildrenOf<11>(),
-                                      {40, LimitRunwayDeviation, 2.1}, {0, RunwayHeight, 0.45});
+SliderElement RisingRunway = MakeSlider({
+    .image = 0x6100,
+    .position = {184, 198},
+    .flags = TEB,
+    .children = ChildrenOf<11>(),
+    .failures = SharedFailureList,
+    .x = {.source = 40, .callback = LimitRunwayDeviation, .scale = 2.1},
+    .y = {.callback = RunwayHeight, .scale = 0.45},
+});
 
-StaticImageElement LowerBezelImage = {
-    .header = Header(StaticImage, 0x7000, {0, 312}, T, ChildrenOf<12>()),
-    .image = nullptr,
-    .host = {}};
+StaticImageElement LowerBezelImage = MakeStaticImage({
+    .image = 0x7000,
+    .position = {0, 312},
+    .flags = T,
+    .children = ChildrenOf<12>(),
+    .failures = SharedFailureList,
+});
 
-IconElement DecisionHeightAlert =
-    IconAt(0x6900, {240, 130}, TEB, ChildrenOf<13>(), GetDecisionHeightAlertState, 2);
+IconElement DecisionHeightAlert = MakeIcon({
+    .image = 0x6900,
+    .position = {240, 130},
+    .flags = TEB,
+    .children = ChildrenOf<13>(),
+    .failures = SharedFailureList,
+    .callback = GetDecisionHeightAlertState,
+    .stateCount = 2,
+});
 
-TextElement DecisionHeightText =
-    TextAt(ChildrenOf<14>(), {275, 329}, {{51, 26}, Cyan, 3}, 1, UpdateDecisionHeightText);
+TextElement DecisionHeightText = EadiText({
+    .position = {275, 329},
+    .box = {51, 26},
+    .children = ChildrenOf<14>(),
+    .source = 1,
+    .callback = UpdateDecisionHeightText,
+    .maxChars = 3,
+    .foreground = Cyan,
+});
 
-TextElement DecisionHeightLabel = TextAt(ChildrenOf<15>(), {292, 312}, {{24, 18}, White, 2});
+TextElement DecisionHeightLabel = EadiText({
+    .position = {292, 312},
+    .box = {24, 18},
+    .children = ChildrenOf<15>(),
+    .maxChars = 2,
+    .foreground = White,
+});
 
-TextElement FdModeText = TextAt(ChildrenOf<16>(), {48, 62}, {{33, 18}, Magenta, 3});
+TextElement FdModeText = EadiText({
+    .position = {48, 62},
+    .box = {33, 18},
+    .children = ChildrenOf<16>(),
+    .maxChars = 3,
+    .foreground = Magenta,
+});
 
-SliderElement SlipBall =
-    SliderAt(0x6200, {208, 373}, TE, ChildrenOf<17>(), {69, nullptr, 0.3}, Still);
+SliderElement SlipBall = MakeSlider({
+    .image = 0x6200,
+    .position = {208, 373},
+    .flags = TE,
+    .children = ChildrenOf<17>(),
+    .failures = SharedFailureList,
+    .x = {.source = 69, .scale = 0.3},
+});
 
-TextElement MarkerText = TextAt(ChildrenOf<18>(), {105, 315}, {{24, 32}, Orange, 1}, 354,
-                                UpdateMarkerLetter, IdentityValue);
+TextElement MarkerText = EadiText({
+    .position = {105, 315},
+    .box = {24, 32},
+    .children = ChildrenOf<18>(),
+    .source = 354,
+    .callback = UpdateMarkerLetter,
+    .valueFunction = IdentityValue,
+    .maxChars = 1,
+    .foreground = Orange,
+});
 
-SliderElement TurnPointer =
-    SliderAt(0x6700, {207, 330}, TE, ChildrenOf<19>(), {70, LimitTurnValue, 0.3}, Still);
+SliderElement TurnPointer = MakeSlider({
+    .image = 0x6700,
+    .position = {207, 330},
+    .flags = TE,
+    .children = ChildrenOf<19>(),
+    .failures = SharedFailureList,
+    .x = {.source = 70, .callback = LimitTurnValue, .scale = 0.3},
+});
 
-TextElement SpeedAltitudeReadout = TextAt(ChildrenOf<20>(), {180, 16}, {{64, 24}, Magenta, 5});
+TextElement SpeedAltitudeReadout = EadiText({
+    .position = {180, 16},
+    .box = {64, 24},
+    .children = ChildrenOf<20>(),
+    .maxChars = 5,
+    .foreground = Magenta,
+});
 
-TextElement RadioAltitudeLabel = TextAt(ChildrenOf<21>(), {292, 38}, {{25, 20}, White, 2}, 0,
-                                        RadioAltitudeLabelValue, IdentityValue);
+TextElement RadioAltitudeLabel = EadiText({
+    .position = {292, 38},
+    .box = {25, 20},
+    .children = ChildrenOf<21>(),
+    .callback = RadioAltitudeLabelValue,
+    .valueFunction = IdentityValue,
+    .maxChars = 2,
+    .foreground = White,
+});
 
-TextElement FmaLateralSelected = TextAt(ChildrenOf<22>(), {77, 16}, {{44, 20}, White, 4});
+TextElement FmaLateralSelected = EadiText({
+    .position = {77, 16},
+    .box = {44, 20},
+    .children = ChildrenOf<22>(),
+    .maxChars = 4,
+    .foreground = White,
+});
 
-TextElement FmaLateralActive = TextAt(ChildrenOf<23>(), {135, 16}, {{44, 20}, Green, 4});
+TextElement FmaLateralActive = EadiText({
+    .position = {135, 16},
+    .box = {44, 20},
+    .children = ChildrenOf<23>(),
+    .maxChars = 4,
+    .foreground = Green,
+});
 
-TextElement FmaVerticalSelected = TextAt(ChildrenOf<24>(), {245, 16}, {{44, 20}, White, 3});
+TextElement FmaVerticalSelected = EadiText({
+    .position = {245, 16},
+    .box = {44, 20},
+    .children = ChildrenOf<24>(),
+    .maxChars = 3,
+    .foreground = White,
+});
 
-TextElement FmaVerticalActive = TextAt(ChildrenOf<25>(), {292, 16}, {{44, 20}, Green, 4});
+TextElement FmaVerticalActive = EadiText({
+    .position = {292, 16},
+    .box = {44, 20},
+    .children = ChildrenOf<25>(),
+    .maxChars = 4,
+    .foreground = Green,
+});
 
-TextElement FmaLateralArmed = TextAt(ChildrenOf<26>(), {77, 37}, {{44, 20}, White, 4});
+TextElement FmaLateralArmed = EadiText({
+    .position = {77, 37},
+    .box = {44, 20},
+    .children = ChildrenOf<26>(),
+    .maxChars = 4,
+    .foreground = White,
+});
 
-TextElement FmaVerticalArmed = TextAt(ChildrenOf<27>(), {245, 38}, {{30, 20}, White, 2});
+TextElement FmaVerticalArmed = EadiText({
+    .position = {245, 38},
+    .box = {30, 20},
+    .children = ChildrenOf<27>(),
+    .maxChars = 2,
+    .foreground = White,
+});
 
 namespace {
 
@@ -273,23 +372,39 @@ ElementHeader* GaugeElements[] = {&BackgroundImage.header, nullptr};
 // ---- Mouse areas ----
 
 MouseArea ModuleMouseAreas[] = {
-    {Parent, {0, 0, 0, 0}, CursorNone, ParentAreaHelpId, 0, 0, nullptr, 0},
-    {Child, {385, 190, 40, 50}, CursorUpArrow, 0, LeftClick, 0, OnUpClick, 0},
-    {Child, {385, 235, 40, 50}, CursorDownArrow, 0, LeftClick, 0, OnDownClick, 0},
-    {Child, {5, 65, 40, 50}, CursorHand, 0, LeftClick, 0, OnFdOnSwitch, 0},
-    {Child, {5, 125, 40, 50}, CursorHand, 0, LeftClick, 0, OnFdHeadingSelectSwitch, 0},
-    {Child, {5, 185, 40, 50}, CursorHand, 0, LeftClick, 0, OnAltitudeReadoutSwitch, 0},
-    {EndParent, {0, 0, 0, 0}, CursorNone, 0, 0, 0, nullptr, 0},
-    {EndOfList, {0, 0, 0, 0}, CursorNone, 0, 0, 0, nullptr, 0},
+    ParentArea(ParentAreaHelpId),
+    ChildArea({.box = {385, 190, 40, 50},
+               .cursor = CursorUpArrow,
+               .events = LeftClick,
+               .handler = OnUpClick}),
+    ChildArea({.box = {385, 235, 40, 50},
+               .cursor = CursorDownArrow,
+               .events = LeftClick,
+               .handler = OnDownClick}),
+    ChildArea({.box = {5, 65, 40, 50},
+               .cursor = CursorHand,
+               .events = LeftClick,
+               .handler = OnFdOnSwitch}),
+    ChildArea({.box = {5, 125, 40, 50},
+               .cursor = CursorHand,
+               .events = LeftClick,
+               .handler = OnFdHeadingSelectSwitch}),
+    ChildArea({.box = {5, 185, 40, 50},
+               .cursor = CursorHand,
+               .events = LeftClick,
+               .handler = OnAltitudeReadoutSwitch}),
+    EndParentArea(),
+    EndOfAreas(),
 };
 static_assert(std::size(ModuleMouseAreas) == 8);
 
 // ---- Gauge header and the instrument's work in the gauge routines ----
 
-// Version, gauge name, element list, the frame's routines, a zero word, size, ten zero words.
-GaugeHeader ModuleGaugeHeader = {
-    GaugeVersion, "Vexo_EADI", GaugeElements, GAUGE_HEADER_ROUTINES, 0, 165, {},
-};
+GaugeHeader ModuleGaugeHeader = MakeGaugeHeader({
+    .name = "Vexo_EADI",
+    .elements = GaugeElements,
+    .size = 165,
+});
 
 const GaugeWork ModuleGaugeWork = {
     .afterInstall = InstallInstrument,
@@ -318,6 +433,5 @@ static_assert(std::size(AreaNames) == 5, "five child areas, between the parent a
 
 extern "C" {
 extern GAUGE_EXPORT const GaugeNameMap NameMap;
-const GaugeNameMap NameMap = {ElementNames, static_cast<int32_t>(std::size(ElementNames)),
-                              AreaNames, static_cast<int32_t>(std::size(AreaNames))};
+const GaugeNameMap NameMap = MakeNameMap(ElementNames, AreaNames);
 }

@@ -1,5 +1,6 @@
 // The throttle quadrant's layout: its element tree, mouse areas, gauge header and name map.
 #include "frame/frame.h"
+#include "frame/records.h"
 #include "throttles/throttles.h"
 
 namespace {
@@ -11,28 +12,13 @@ constexpr uint32_t LeverHelpId = 0xA019;
 constexpr double LeverScale = -95.0 / 16384.0;
 
 // Every lever: no x source, the engine's throttle position as y source, no callbacks.
-constexpr SliderElement Lever(uint32_t bitmap, int32_t column, uint32_t throttleVariable) {
-  return {
-      {Slider,
-       static_cast<int32_t>(bitmap),
-       {column, LeverRestRow},
-       {},
-       {},
-       &ModuleGaugeHeader,
-       nullptr,
-       nullptr,
-       nullptr,
-       Transparent | Erase,
-       {}},
-      {0, {}, {}, {}},  // x source
-      nullptr,
-      0.0,
-      0,
-      {throttleVariable, {}, {}, {}},  // y source
-      nullptr,
-      LeverScale,
-      {},
-  };
+constexpr SliderElement Lever(int32_t bitmap, int32_t column, uint32_t throttleVariable) {
+  return MakeSlider({
+      .image = bitmap,
+      .position = {column, LeverRestRow},
+      .flags = Transparent | Erase,
+      .y = {.source = throttleVariable, .scale = LeverScale},
+  });
 }
 
 SliderElement Lever1 = Lever(0x1003, 3, 128);
@@ -43,44 +29,39 @@ SliderElement Lever4 = Lever(0x100C, 141, 233);
 ElementHeader* QuadrantChildren[] = {&Lever1.header, &Lever2.header, &Lever3.header, &Lever4.header,
                                      nullptr};
 
-StaticImageElement Quadrant = {
-    {StaticImage,
-     QuadrantBitmap,
-     {0, 0},
-     {},
-     {},
-     &ModuleGaugeHeader,
-     nullptr,
-     QuadrantChildren,
-     nullptr,
-     Transparent,
-     {}},
-    nullptr,
-    {},
-};
+StaticImageElement Quadrant = MakeStaticImage({
+    .image = QuadrantBitmap,
+    .flags = Transparent,
+    .children = QuadrantChildren,
+});
 
 ElementHeader* GaugeElements[] = {&Quadrant.header, nullptr};
 
 // The event id stays 0 in the record: each column's handler knows its engine.
 constexpr MouseArea LeverColumn(int32_t x, MouseHandler handler) {
-  return {Child, {x, 0, 47, 159}, CursorHand, LeverHelpId, LeftDrag, 0, handler, 0};
+  return ChildArea({.box = {x, 0, 47, 159},
+                    .cursor = CursorHand,
+                    .helpId = LeverHelpId,
+                    .events = LeftDrag,
+                    .handler = handler});
 }
 
 }  // namespace
 
-// Version, gauge name, element list, the frame's routines, a zero word, size, ten zero words.
-GaugeHeader ModuleGaugeHeader = {
-    GaugeVersion, "QM_tharsis.throttles", GaugeElements, GAUGE_HEADER_ROUTINES, 0, 57, {},
-};
+GaugeHeader ModuleGaugeHeader = MakeGaugeHeader({
+    .name = "QM_tharsis.throttles",
+    .elements = GaugeElements,
+    .size = 57,
+});
 
 MouseArea ModuleMouseAreas[] = {
-    {Parent, {0, 0, 0, 0}, CursorNone, 0, 0, 0, nullptr, 0},
+    ParentArea(),
     LeverColumn(0, Lever1Handler),
     LeverColumn(47, Lever2Handler),
     LeverColumn(93, Lever3Handler),
     LeverColumn(139, Lever4Handler),
-    {EndParent, {0, 0, 0, 0}, CursorNone, 0, 0, 0, nullptr, 0},
-    {EndOfList, {0, 0, 0, 0}, CursorNone, 0, 0, 0, nullptr, 0},
+    EndParentArea(),
+    EndOfAreas(),
 };
 
 // The quadrant adds nothing of its own to install, initialize or kill.
@@ -104,6 +85,5 @@ const AreaName AreaNames[] = {
 
 extern "C" {
 extern GAUGE_EXPORT const GaugeNameMap NameMap;
-const GaugeNameMap NameMap = {ElementNames, sizeof ElementNames / sizeof *ElementNames, AreaNames,
-                              sizeof AreaNames / sizeof *AreaNames};
+const GaugeNameMap NameMap = MakeNameMap(ElementNames, AreaNames);
 }

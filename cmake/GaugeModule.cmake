@@ -1,7 +1,8 @@
-# add_gauge_module(<gauge name> SOURCES ...): a gauge module named after its gauge plus ".gau",
-# built from the frame and the given sources, exporting only its records.
+# add_gauge_module(<gauge name> SOURCES ... [DESCRIPTION <text>]): a gauge module named after its
+# gauge plus ".gau", built from the frame and the given sources, exporting only its records; on
+# Windows with a version resource describing it.
 function(add_gauge_module gauge)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${gauge} SHARED
     ${CMAKE_SOURCE_DIR}/frame/frame.cpp
     ${CMAKE_SOURCE_DIR}/frame/entry.cpp
@@ -16,6 +17,10 @@ function(add_gauge_module gauge)
   if(WIN32)
     # No import library: nothing links against a gauge.
     set_target_properties(${gauge} PROPERTIES IMPORT_PREFIX "" IMPORT_SUFFIX ".dll.a")
+    if(NOT ARG_DESCRIPTION)
+      set(ARG_DESCRIPTION "${gauge} gauge")
+    endif()
+    panel_version_resource(${gauge} DESCRIPTION "${ARG_DESCRIPTION}")
   else()
     target_link_options(${gauge} PRIVATE -Wl,--no-undefined)
   endif()

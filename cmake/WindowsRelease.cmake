@@ -8,6 +8,7 @@ endif()
 # whole.
 set(release_folder ${CMAKE_BINARY_DIR}/release)
 set(stripped_gauges)
+set(stripped_files)
 set(shipped Vexo_EADI QM_tharsis.throttles)
 if(TARGET panelhost)
   list(APPEND shipped panelhost)
@@ -40,12 +41,9 @@ if(click_sound)
   install(FILES ${click_sound} DESTINATION Sound COMPONENT windows_release)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/panel-designers.md DESTINATION . COMPONENT windows_release)
-# The licence and the notices, where the tree has them when the build is configured.
-foreach(notice LICENSE THIRD-PARTY.md)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/${notice})
-    install(FILES ${PROJECT_SOURCE_DIR}/${notice} DESTINATION . COMPONENT windows_release)
-  endif()
-endforeach()
+# The licence and the notices, whenever the tree has them as the archive is made.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md DESTINATION .
+  OPTIONAL COMPONENT windows_release)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME panel-gauges)

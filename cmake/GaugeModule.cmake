@@ -5,14 +5,16 @@
 #     [PICTURES <set>]             bitmaps drawn at build time by a picture set of bitmapgen
 #     [IMAGES <id> <file> ...]     bitmaps from PNG or BMP files, each under its resource id
 #     [LIBRARIES <target>...]      what the gauge's sources link against
-#     [OUTPUT_DIRECTORY <folder>]) where the module lands; the shared gauge folder by default
+#     [OUTPUT_DIRECTORY <folder>]  where the module lands; the shared gauge folder by default
+#     [DESCRIPTION <text>])        what the Windows version resource says the file is
 #
 # The module is named after its gauge plus ".gau" and exports only its records. Its bitmaps are
 # embedded: on Linux as the exported ModuleBitmaps table of packed DIBs, on Windows as BITMAP
 # resources. Image files are read relative to the calling folder and may be given with or without
 # a picture set; an id given twice is an error.
 function(add_gauge_module gauge)
-  cmake_parse_arguments(ARG "" "PICTURES;OUTPUT_DIRECTORY" "SOURCES;IMAGES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "PICTURES;OUTPUT_DIRECTORY;DESCRIPTION" "SOURCES;IMAGES;LIBRARIES"
+                        ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "add_gauge_module(${gauge}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -44,6 +46,10 @@ function(add_gauge_module gauge)
   if(WIN32)
     # No import library: nothing links against a gauge.
     set_target_properties(${gauge} PROPERTIES IMPORT_PREFIX "" IMPORT_SUFFIX ".dll.a")
+    if(NOT ARG_DESCRIPTION)
+      set(ARG_DESCRIPTION "${gauge} gauge")
+    endif()
+    panel_version_resource(${gauge} DESCRIPTION "${ARG_DESCRIPTION}")
   else()
     target_link_options(${gauge} PRIVATE -Wl,--no-undefined)
   endif()

@@ -48,14 +48,21 @@ WaveResult ReadFormat(HMMIO file, WAVEFORMATEX** format, MMCKINFO* riff) {
   return WaveSuccess;
 }
 
-// Whether the data chunk declares more bytes than the file holds after its header. Asked before
-// the sample block is allocated, so that a damaged size never costs its declared memory.
-bool DeclaresMoreThanFileHolds(HMMIO file, const MMCKINFO& data) {
-  LONG start = mmioSeek(file, 0, SEEK_CUR);
-  LONG end = mmioSeek(file, 0, SEEK_END);
-  LONG back = mmioSeek(file, start, SEEK_SET);
-  if (start < 0 || end < start || back != start) return false;  // the copy will tell
-  return data.cksize > static_cast<DWORD>(end - start);
+enum class DeclaredSize { Fits, BeyondTheFile, PositionLost };
+
+// Whether the data chunk, just descended into, declares more bytes than the file holds after its
+// header. Asked before the sample block is allocated, so that a damaged size never costs its
+// declared memory. The position goes back to the chunk's data whatever seek fails, a failed one
+// included, since a seek that fails need not have left it alone; a file whose position cannot be
+// had back cannot be read.
+DeclaredSize CheckDeclaredSize(HMMIO file, const MMCKINFO& data) {
+  const LONG start = static_cast<LONG>(data.dwDataOffset);
+  const LONG end = mmioSeek(file, 0, SEEK_END);
+  if (mmioSeek(file, start, SEEK_SET) != start && mmioSeek(file, start, SEEK_SET) != start)
+    return DeclaredSize::PositionLost;
+  if (end < start) return DeclaredSize::Fits;  // not measured: the copy will tell
+  return data.cksize > static_cast<DWORD>(end - start) ? DeclaredSize::BeyondTheFile
+                                                       : DeclaredSize::Fits;
 }
 
 }  // namespace
@@ -131,8 +138,17 @@ WaveResult WaveReaderLoad(const char* path, uint32_t* dataSize, WAVEFORMATEX** f
   MMCKINFO dataChunk{};
   uint32_t copied = 0;
   result = WaveReaderFindData(file, &dataChunk, &riff);
-  if (result == WaveSuccess && DeclaresMoreThanFileHolds(file, dataChunk)) {
-    result = WaveErrorTruncated;
+  if (result == WaveSuccess) {
+    switch (CheckDeclaredSize(file, dataChunk)) {
+      case DeclaredSize::Fits:
+        break;
+      case DeclaredSize::BeyondTheFile:
+        result = WaveErrorTruncated;
+        break;
+      case DeclaredSize::PositionLost:
+        result = WaveErrorCannotRead;
+        break;
+    }
   }
   if (result == WaveSuccess) {
     *data = static_cast<BYTE*>(AllocateGlobalBlock(dataChunk.cksize, GMEM_FIXED));

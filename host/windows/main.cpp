@@ -34,8 +34,14 @@ panel::PanelOptions HostOptions() {
 int Run(const std::filesystem::path& scriptFile, bool printJson) {
   try {
     panel::Panel panel(HostOptions());
-    // The host stands in for the sibling instruments: its block words are theirs.
-    panel.AttachBlock(panel::NamedBlock::Open());
+    // The host stands in for the sibling instruments: its block words are theirs. A name taken
+    // by another object leaves it without one, as the instruments are then, and the script runs
+    // on; only its block lines are refused.
+    try {
+      panel.AttachBlock(panel::NamedBlock::Open());
+    } catch (const panel::Error& error) {
+      std::cerr << "panelhost.exe run: " << error.what() << "\n";
+    }
     const panel::Script script =
         panel::Script::Load(scriptFile, panel, panel::windows::RealTimeVerbs());
     int failed = 0;

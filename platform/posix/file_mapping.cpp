@@ -224,6 +224,12 @@ std::shared_ptr<MappingObject> OpenNamed(const std::string& name, uint64_t size,
       return nullptr;
     }
     object->size = size;
+  } else if (static_cast<uint64_t>(status.st_size) < size) {
+    // Held by others but smaller than asked for: the caller's words would lie past its end, where
+    // no other holder sees them. Not the block it means; it stays as it is for those holding it.
+    error = ERROR_ACCESS_DENIED;
+    object->objectName.clear();
+    return nullptr;
   } else {
     existed = true;
     object->size = static_cast<uint64_t>(status.st_size);  // an existing object keeps its size

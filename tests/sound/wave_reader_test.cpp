@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "platform/posix/diagnostics.h"
 #include "platform/posix/fault_injection.h"
+#include "sound/global_block.h"
 #include "tests/sound/wave_files.h"
 
 namespace panel::testing {
@@ -266,6 +268,53 @@ INSTANTIATE_TEST_SUITE_P(EachCall, WaveReaderPlatformFaults, ::testing::ValuesIn
                            return std::string(info.param.function) + "After" +
                                   std::to_string(info.param.skip);
                          });
+
+// Failed seeks on the way through a load of a good file, each one the call after `skip` seeks
+// that succeeded: the size check puts the position back whichever of its seeks fails, so the file
+// loads whole; only a position that cannot be had back at all fails the load.
+struct SeekFaults {
+  const char* name;
+  std::vector<int> skips;  // one fault for each, in order
+  WaveResult result;
+};
+
+const SeekFaults kSeekFaults[] = {
+    {"ToTheFirstChunk", {0}, WaveSuccess},      {"ToTheEnd", {1}, WaveSuccess},
+    {"BackFromTheEnd", {2}, WaveSuccess},       {"ToTheEndAndBack", {1, 0}, WaveSuccess},
+    {"BackTwice", {2, 0}, WaveErrorCannotRead},
+};
+
+void PrintTo(const SeekFaults& row, std::ostream* out) { *out << row.name; }
+
+class WaveReaderSeekFaults : public ::testing::TestWithParam<SeekFaults> {
+ protected:
+  void TearDown() override { platform::ClearFaults(); }
+};
+
+TEST_P(WaveReaderSeekFaults, SizeCheckLeavesThePositionWhereItFoundIt) {
+  const SeekFaults& row = GetParam();
+  TempFolder folder;
+  std::string path = folder.Write("sound.wav", RiffFile({PcmFormat(), {"data", kLargeData}}));
+  for (int skip : row.skips) platform::FailCall("mmioSeek", 0, skip);
+  uint32_t dataSize = 0;
+  WAVEFORMATEX* format = nullptr;
+  BYTE* data = nullptr;
+  ASSERT_EQ(WaveReaderLoad(path.c_str(), &dataSize, &format, &data), row.result);
+  if (row.result == WaveSuccess) {
+    ASSERT_EQ(dataSize, kLargeData.size());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), dataSize), kLargeData);
+    FreeGlobalBlock(data);
+    FreeGlobalBlock(format);
+  } else {
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(format, nullptr);
+  }
+  EXPECT_EQ(CountLiveObjects().globalBlocks, 0);
+  EXPECT_EQ(CountLiveObjects().mmioFiles, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSeek, WaveReaderSeekFaults, ::testing::ValuesIn(kSeekFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace panel::testing

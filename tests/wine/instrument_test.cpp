@@ -1,5 +1,8 @@
 // The attitude director's Windows module under Wine with what only a Windows run has: the block
-// "KBX57" shared by two Wine processes, and the click through Wine's own DirectSound.
+// "KBX57" shared by two Wine processes, its name taken by another kind of object, and the click
+// through Wine's own DirectSound.
+#include <algorithm>
+
 #include "tests/wine/wine_fixture.h"
 
 namespace wine_test {
@@ -44,6 +47,39 @@ TEST_F(InstrumentTest, TwoWineProcessesShareTheBlockBothWays) {
   const auto firstState = nlohmann::ordered_json::parse(firstRun.out);
   EXPECT_EQ(firstState["block"]["fdOn"], 0);
   EXPECT_EQ(firstState["block"]["altitudeReadoutSelect"], 1);
+}
+
+// The name belongs to a mutex, so no mapping can have it: the host goes on without a block, and
+// the instrument shows its box and keeps its switches to itself.
+TEST_F(InstrumentTest, NameTakenByAMutexLeavesTheInstrumentItsPrivateBlock) {
+  const std::filesystem::path script =
+      WriteScript("taken.panel",
+                  "load Vexo_EADI\n"
+                  "pass\n"
+                  "expect Vexo_EADI FdRollBar hidden\n"
+                  "click Vexo_EADI FdOnSwitchArea\n"
+                  "expect Vexo_EADI FdRollBar shown\n"
+                  "click Vexo_EADI AltitudeReadoutSwitchArea\n"
+                  "set 73 1000\n"
+                  "set 74 3500\n"
+                  "pass\n"
+                  "expect Vexo_EADI SpeedAltitudeReadout \" 3500\"\n");
+  // The holder starts panelhost.exe itself, by its Windows path on Wine's drive for "/".
+  std::string host = std::string("Z:") + WINDOWS_HOST;
+  std::replace(host.begin(), host.end(), '/', '\\');
+  const Finished run = RunWine(
+      "taken", {WINDOWS_NAME_HOLDER, "KBX57", host, "run", script.string(), "--json"}, Work());
+  ASSERT_EQ(run.exitCode, 0) << run.Describe();
+  EXPECT_NE(run.err.find("panelhost.exe run: cannot open the shared block \"KBX57\""),
+            std::string::npos)
+      << run.Describe();
+  const auto state = nlohmann::ordered_json::parse(run.out);
+  EXPECT_FALSE(state.contains("block")) << "the host has no block either";
+  const auto expected = nlohmann::ordered_json::array(
+      {{{"caption", "SharedMemInit Fehler"},
+        {"text", "No Switch-Sharing possible\n-> Switches work in this instrument only"},
+        {"style", 0x10}}});
+  EXPECT_EQ(state["messages"], expected);
 }
 
 TEST_F(InstrumentTest, ClickPlaysThroughDirectSoundAndAClickWhilePlayingRewinds) {

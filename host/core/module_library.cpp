@@ -6,11 +6,8 @@
 
 #include "host/core/dib.h"
 #include "host/core/error.h"
+#include "host/core/install_layout.h"
 #include "host/core/module_file.h"
-
-#ifndef PANEL_DEFAULT_GAUGE_DIR
-#define PANEL_DEFAULT_GAUGE_DIR "."
-#endif
 
 namespace panel {
 
@@ -38,7 +35,8 @@ std::string Hex(uint32_t value) {
 std::vector<std::filesystem::path> GaugeSearchPath() {
   std::vector<std::filesystem::path> folders;
   const char* fromEnvironment = std::getenv("PANEL_GAUGE_PATH");
-  std::string_view list = fromEnvironment ? fromEnvironment : PANEL_DEFAULT_GAUGE_DIR;
+  if (!fromEnvironment) return {GaugeFolder()};
+  std::string_view list = fromEnvironment;
   while (!list.empty()) {
     const size_t colon = list.find(kSearchPathSeparator);
     const std::string_view folder = list.substr(0, colon);

@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "host/core/error.h"
+#include "host/core/install_layout.h"
 #include "host/core/named_block.h"
 #include "host/core/panel.h"
 #include "host/core/picture.h"
@@ -29,25 +30,19 @@ namespace panel::demo {
 namespace {
 
 // The attitude director opens ".\Sound\Vexo_Click1.wav" from the current folder when it is
-// installed. A build tree keeps the file in its top folder, above the program's; when the current
-// folder has none, the gauges are installed from the nearest folder above the program that has
-// one. Returns the folder to go back to once they are, or nothing when it stayed.
+// installed. When the current folder has none, the gauges are installed from the simulator folder
+// that ships with this panelhost. Returns the folder to go back to once they are, or nothing when
+// it stayed.
 std::optional<std::filesystem::path> EnterSoundFolder() {
   std::error_code error;
   if (std::filesystem::exists("Sound/Vexo_Click1.wav", error)) return std::nullopt;
   const std::filesystem::path here = std::filesystem::current_path(error);
   if (error) return std::nullopt;
-  std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::filesystem::path folder = SimulatorFolder();
+  if (!std::filesystem::exists(folder / "Sound/Vexo_Click1.wav", error)) return std::nullopt;
+  std::filesystem::current_path(folder, error);
   if (error) return std::nullopt;
-  for (int up = 0; up < 4 && folder.has_parent_path(); ++up) {
-    folder = folder.parent_path();
-    if (std::filesystem::exists(folder / "Sound/Vexo_Click1.wav", error)) {
-      std::filesystem::current_path(folder, error);
-      if (!error) return here;
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
+  return here;
 }
 
 std::filesystem::path Absolute(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/core/error.h"
+#include "host/core/install_layout.h"
 #include "host/feed/xml_tree.h"
 
 namespace panel::feed {
@@ -256,14 +257,7 @@ GenericProtocol LoadProtocol(const std::filesystem::path& file) {
 
 std::filesystem::path DefaultProtocolFile() {
   if (const char* fromEnvironment = std::getenv("PANEL_FEED_PROTOCOL")) return fromEnvironment;
-  std::error_code ignored;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ignored);
-  if (!program.empty()) {
-    const std::filesystem::path installed =
-        program.parent_path().parent_path() / "share/panelhost/flightgear/panelhost.xml";
-    if (std::filesystem::exists(installed, ignored)) return installed;
-  }
-  return PANEL_FEED_SOURCE_PROTOCOL;
+  return ShareFolder() / "flightgear/panelhost.xml";
 }
 
 }  // namespace panel::feed

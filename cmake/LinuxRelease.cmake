@@ -1,0 +1,59 @@
+# The Linux installation and its packages: a relocatable tree (PREFIX/bin/panelhost, our library
+# and the gauges in PREFIX/lib/panelhost, everything else under PREFIX/share), made into a .deb
+# and a .tar.gz by CPack.
+if(NOT TARGET panelhost)
+  return()
+endif()
+
+set(PANEL_LIBRARY_DESTINATION lib/panelhost)
+set(PANEL_SHARE_DESTINATION share/panelhost)
+set(PANEL_DOC_DESTINATION share/doc/panelhost)
+
+# The gauges we ship; the tests' own gauges stay in the build tree.
+set(panel_gauges)
+foreach(gauge Vexo_EADI QM_tharsis.throttles)
+  if(TARGET ${gauge})
+    list(APPEND panel_gauges ${gauge})
+  endif()
+endforeach()
+# Each file finds the next relative to itself, so the tree can be installed anywhere and moved.
+set_target_properties(panelhost PROPERTIES INSTALL_RPATH "$ORIGIN/../${PANEL_LIBRARY_DESTINATION}")
+set_target_properties(panel_platform ${panel_gauges} PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+install(TARGETS panelhost RUNTIME DESTINATION bin)
+install(TARGETS panel_platform ${panel_gauges} LIBRARY DESTINATION ${PANEL_LIBRARY_DESTINATION})
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/share/demo ${PROJECT_SOURCE_DIR}/share/flightgear
+  ${PROJECT_SOURCE_DIR}/share/throttles DESTINATION ${PANEL_SHARE_DESTINATION})
+install(FILES ${PROJECT_SOURCE_DIR}/share/README.md DESTINATION ${PANEL_SHARE_DESTINATION})
+file(GLOB panel_example_scripts ${PROJECT_SOURCE_DIR}/docs/*.panel)
+install(FILES ${panel_example_scripts} DESTINATION ${PANEL_SHARE_DESTINATION}/examples)
+# The simulator folder the modules run in.
+get_property(panel_click_sound GLOBAL PROPERTY PANEL_CLICK_SOUND)
+install(FILES ${panel_click_sound} DESTINATION ${PANEL_SHARE_DESTINATION}/sim/Sound)
+
+file(GLOB panel_doc_pages ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${PANEL_DOC_DESTINATION})
+install(FILES ${panel_doc_pages} DESTINATION ${PANEL_DOC_DESTINATION}/docs)
+
+set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_PACKAGE_NAME panelhost)
+set(CPACK_PACKAGE_VENDOR "the panelhost authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "Host for two cockpit gauge modules: headless scripts, PNG and JSON, a viewer, a FlightGear feed")
+set(CPACK_PACKAGE_FILE_NAME "panelhost-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the panelhost authors")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# The libraries come from what the programs link; the fonts are opened through fontconfig.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "usr/${PANEL_LIBRARY_DESTINATION}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+
+include(CPack)

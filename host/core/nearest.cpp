@@ -28,8 +28,8 @@ size_t EditDistance(std::string_view a, std::string_view b) {
   return previous[b.size()];
 }
 
-std::vector<std::string> NearestNames(std::string_view wrong,
-                                      std::span<const std::string> known, size_t most) {
+std::vector<std::string> NearestNames(std::string_view wrong, std::span<const std::string> known,
+                                      size_t most) {
   // A third of the word may be wrong, at least two letters: enough for a dropped or doubled
   // letter, not so much that every short name matches.
   const size_t allowed = std::max<size_t>(2, wrong.size() / 3);

@@ -14,8 +14,8 @@ namespace panel {
 size_t EditDistance(std::string_view a, std::string_view b);
 
 // The known names within a few edits of `wrong`, nearest first (at most `most`).
-std::vector<std::string> NearestNames(std::string_view wrong,
-                                      std::span<const std::string> known, size_t most = 3);
+std::vector<std::string> NearestNames(std::string_view wrong, std::span<const std::string> known,
+                                      size_t most = 3);
 
 // " (did you mean X?)" or " (did you mean X or Y?)" for the nearest names, or "" when none is
 // near.

@@ -30,9 +30,9 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 
 std::vector<std::string> NearestNames(std::string_view wrong, std::span<const std::string> known,
                                       size_t most) {
-  // A third of the word may be wrong, at least two letters: enough for a dropped or doubled
-  // letter, not so much that every short name matches.
-  const size_t allowed = std::max<size_t>(2, wrong.size() / 3);
+  // A third of the word may be wrong, at least two letters (one in a word of three or fewer):
+  // enough for a dropped or swapped letter, not so much that every short name matches.
+  const size_t allowed = wrong.size() <= 3 ? 1 : std::max<size_t>(2, wrong.size() / 3);
   std::vector<std::pair<size_t, std::string>> near;
   for (const std::string& name : known) {
     const size_t distance = EditDistance(wrong, name);

@@ -101,9 +101,9 @@ constexpr double kNeedleFullScale = 127.0;        // the host's full deflection,
 constexpr double kNavFullScaleDeflection = 10.0;  // FlightGear's, heading needle
 constexpr double kGsFullScaleDeflection = 3.5;    // FlightGear's, glide-slope needle
 // FlightGear's ball is ten times the lateral over the normal specific force: positive when the
-// side force pushes right, which leaves the ball to the left. One of its units (about 5.7° of
-// apparent gravity) moves our ball 18 px, so its ±3 fill the 128 px track.
-constexpr double kBallPerSlipSkid = -60.0;
+// side force pushes right, which leaves the ball to the left. Its c172p turns a unit into 5.7° of
+// the ball's tube and stops at ±9.3°, ±1.62 units: these fill our 128 px track (±56 px).
+constexpr double kBallPerSlipSkid = -115.0;
 // FlightGear's turn indicator counts standard-rate turns (3°/s), right positive; ours 40 a
 // degree per second, so the pointer's ±170 stop lies past 1.4 standard rates.
 constexpr double kTurnPerStandardRate = 120.0;

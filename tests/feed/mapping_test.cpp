@@ -88,8 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{TargetSpeedKt, "120", 116, 120}, Conversion{TargetAltitudeFt, "3000", 109, 3000},
         Conversion{Throttle1, "1", 128, 16383}, Conversion{Throttle3, "0.5", 198, 8191.5},
         // FlightGear's ball reads positive when the side force pushes right, so the ball lies
-        // left; its ±3 fill our track. Its turn rate counts standard-rate turns, right positive.
-        Conversion{SlipSkidBall, "1", 69, -60}, Conversion{SlipSkidBall, "-3", 69, 180},
+        // left; the ±1.62 of its c172p's tube fill our track. Its turn rate counts standard-rate
+        // turns, right positive.
+        Conversion{SlipSkidBall, "1", 69, -115}, Conversion{SlipSkidBall, "-1.62", 69, 186.3},
         Conversion{TurnRateStandard, "1", 70, 120}, Conversion{TurnRateStandard, "-0.5", 70, -60}));
 
 TEST(Mapping, GroundElevationFromHeightAboveGroundGivesTheRadioAltitudeBack) {

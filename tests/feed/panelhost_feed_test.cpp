@@ -167,7 +167,7 @@ TEST_P(FedApproachModes, FollowTheHeadingLockAndTheBallAndPointerTheTurn) {
   EXPECT_EQ(e["FmaLateralArmed"]["text"], row.lateralArmed) << row.headingLock;
   EXPECT_EQ(e["FmaLateralActive"]["text"], row.lateralActive) << row.headingLock;
   // Half a unit of FlightGear's ball to the right, one standard-rate turn to the right.
-  EXPECT_DOUBLE_EQ(e["SlipBall"]["x"].get<double>(), 30);
+  EXPECT_DOUBLE_EQ(e["SlipBall"]["x"].get<double>(), 57.5);
   EXPECT_DOUBLE_EQ(e["TurnPointer"]["x"].get<double>(), 120);
 }
 

@@ -8,6 +8,7 @@
 #include "host/cli/commands.h"
 #include "host/core/error.h"
 #include "host/core/named_block.h"
+#include "host/core/nearest.h"
 
 namespace panel::cli {
 
@@ -22,8 +23,13 @@ size_t WordOffset(const std::string& word) {
       offset < kSharedBlockSize)
     return offset;
   std::string names;
-  for (const BlockWord& known : BlockWords()) names += std::string(known.name) + ", ";
-  throw Error("unknown block word \"" + word + "\" (" + names + "or a byte offset 0, 4, ... 32)");
+  std::vector<std::string> known;
+  for (const BlockWord& row : BlockWords()) {
+    names += std::string(row.name) + ", ";
+    known.emplace_back(row.name);
+  }
+  throw Error("unknown block word \"" + word + "\"" + DidYouMean(word, known) + " (" + names +
+              "or a byte offset 0, 4, ... 32)");
 }
 
 uint32_t WordValue(const std::string& text) {
@@ -84,7 +90,10 @@ int Block(const BlockRequest& request) {
       block->WriteWord(offset, ToggledSwitchWord(block->ReadWord(offset)));
       std::cout << static_cast<int32_t>(block->ReadWord(offset)) << "\n";
     } else {
-      throw Error("unknown block action \"" + request.action + "\" (show, get, set, toggle)");
+      throw Error(
+          "unknown block action \"" + request.action + "\"" +
+          DidYouMean(request.action, std::vector<std::string>{"show", "get", "set", "toggle"}) +
+          " (show, get, set, toggle)");
     }
     if (!block->ExistedBefore()) {
       std::cerr << "panelhost block: no instrument holds the block \"" << block->Name() << "\""

@@ -13,6 +13,8 @@ namespace panel::cli {
 int Run(const std::filesystem::path& script, bool printJson, bool traceServices,
         const feed::FeedSettings& feed);
 int Info(const std::string& module);
+// panelhost vars [--json]: the host variables, their units, signs and readers.
+int Vars(bool json);
 // panelhost block [show|get|set|toggle] [WORD] [VALUE]: the instrument block "KBX57" as a sibling
 // instrument sees it. 0: done; 1: a change made while no instrument held the block (so it is
 // gone again); 2: a bad word, value or action, or no block.

@@ -36,6 +36,13 @@ int main(int argc, char** argv) {
   info->add_option("MODULE", module, "gauge name (searched in PANEL_GAUGE_PATH) or path")
       ->required();
 
+  bool varsJson = false;
+  CLI::App* vars = app.add_subcommand(
+      "vars",
+      "list every host variable the gauges read: id, role, unit, type, the gauge that reads it, "
+      "which way it counts, and what the simulator moves with it");
+  vars->add_flag("--json", varsJson, "print the list as JSON");
+
   std::filesystem::path out = "demo-out";
   std::filesystem::path demoScript;
   CLI::App* demo = app.add_subcommand(
@@ -72,6 +79,7 @@ int main(int argc, char** argv) {
   if (*run) return panel::cli::Run(script, json, trace, feed);
   if (*record) return panel::feed::Record(recordSettings, std::cerr, std::cerr);
   if (*info) return panel::cli::Info(module);
+  if (*vars) return panel::cli::Vars(varsJson);
   if (*block) return panel::cli::Block(blockRequest);
   if (*demo) return panel::cli::Demo(out, demoScript);
 #if PANEL_HAVE_VIEWER

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "host/core/error.h"
+#include "host/core/nearest.h"
 
 namespace panel {
 
@@ -134,9 +135,13 @@ const TreeEntry& ElementTree::Resolve(std::string_view reference) const {
       throw Error("several elements at " + std::string(reference) + ": " + all);
     return *match;
   }
-  for (const TreeEntry& entry : entries_)
+  std::vector<std::string> names;
+  for (const TreeEntry& entry : entries_) {
     if (entry.name == reference) return entry;
-  throw Error("no element named \"" + std::string(reference) + "\"");
+    names.push_back(entry.name);
+  }
+  throw Error("no element named \"" + std::string(reference) + "\"" +
+              DidYouMean(reference, names));
 }
 
 }  // namespace panel

@@ -7,6 +7,7 @@
 #include "host/core/dib.h"
 #include "host/core/error.h"
 #include "host/core/install_layout.h"
+#include "host/core/nearest.h"
 #include "host/core/module_file.h"
 
 namespace panel {
@@ -56,14 +57,18 @@ std::filesystem::path FindModule(std::string_view nameOrPath,
     return path;
   }
   std::string searched;
+  std::vector<std::string> present;
   for (const std::filesystem::path& folder : searchPath) {
     std::filesystem::path candidate = folder / (std::string(nameOrPath) + ".gau");
     if (std::filesystem::exists(candidate)) return candidate;
     searched += (searched.empty() ? "" : std::string(1, kSearchPathSeparator)) + folder.string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+      if (entry.path().extension() == ".gau") present.push_back(entry.path().stem().string());
   }
   throw Error("no gauge module " + std::string(nameOrPath) + ".gau in " +
               (searched.empty() ? std::string("an empty search path") : searched) +
-              " (set PANEL_GAUGE_PATH)");
+              " (set PANEL_GAUGE_PATH)" + DidYouMean(nameOrPath, present));
 }
 
 void ModuleLibrary::Closer::operator()(void* handle) const { CloseModuleFile(handle); }
@@ -156,13 +161,15 @@ std::string_view ModuleLibrary::AreaName(const MouseArea* area) const {
 }
 
 MouseArea& ModuleLibrary::ResolveArea(std::string_view name) const {
+  std::vector<std::string> names;
   if (nameMap_ && nameMap_->areas)
     for (int32_t i = 0; i < nameMap_->areaCount; ++i) {
       const ::AreaName& row = nameMap_->areas[i];
       if (row.name && row.name == name && row.area) return *const_cast<MouseArea*>(row.area);
+      if (row.name) names.emplace_back(row.name);
     }
   throw Error("gauge " + std::string(GaugeName()) + " has no mouse area named \"" +
-              std::string(name) + "\"");
+              std::string(name) + "\"" + DidYouMean(name, names));
 }
 
 }  // namespace panel

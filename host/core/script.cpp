@@ -34,8 +34,8 @@ bool Near(double actual, double expected, double tolerance) {
 
 class Runner {
  public:
-  Runner(Panel& panel, const std::string& file, std::ostream& failures)
-      : panel_(panel), file_(file), failures_(failures) {}
+  Runner(Panel& panel, const std::string& file, std::ostream& failures, std::ostream& warnings)
+      : panel_(panel), file_(file), failures_(failures), warnings_(warnings) {}
 
   int failed = 0;
   const ScriptLine* line = nullptr;
@@ -70,8 +70,10 @@ class Runner {
     Gauge& gauge = GaugeOf(click.gauge);
     if (click.area)
       panel_.ClickArea(gauge, *click.area);
-    else
-      panel_.Click(gauge, click.point);
+    else if (!panel_.Click(gauge, click.point))
+      warnings_ << file_ << ":" << line->number << ": warning: no mouse area of " << gauge.Name()
+                << " takes a left click at " << click.point.x << " " << click.point.y
+                << "; the click did nothing\n";
     panel_.Pass();
   }
 
@@ -105,6 +107,16 @@ class Runner {
   void operator()(const command::Extension& extension) { extension.run(panel_); }
 
   void operator()(const command::Png& png) {
+    // Before its first draw a gauge has nothing on it: its picture would be plain black.
+    std::vector<Gauge*> shown;
+    if (png.gauge)
+      shown.push_back(&GaugeOf(png.gauge));
+    else
+      shown = panel_.Gauges();
+    for (const Gauge* gauge : shown)
+      if (gauge->Draws() == 0)
+        throw Error("png before any pass: " + std::string(gauge->Name()) +
+                    " is not drawn yet (a pass, wait or click line draws it)");
     WritePng(png.gauge ? panel_.Picture(GaugeOf(png.gauge)) : panel_.PanelPicture(), png.file);
   }
 
@@ -192,12 +204,17 @@ class Runner {
   Panel& panel_;
   const std::string& file_;
   std::ostream& failures_;
+  std::ostream& warnings_;
 };
 
 }  // namespace
 
 int Script::Run(Panel& panel, std::ostream& failures) const {
-  Runner runner(panel, fileName_, failures);
+  return Run(panel, failures, failures);
+}
+
+int Script::Run(Panel& panel, std::ostream& failures, std::ostream& warnings) const {
+  Runner runner(panel, fileName_, failures, warnings);
   for (const ScriptLine& line : lines_) {
     runner.line = &line;
     try {

@@ -127,6 +127,8 @@ class Script {
   // `failures` and the run goes on. Returns the number of failed expectations. Throws Error
   // "FILE:LINE: what" when a line cannot be carried out (a PNG that cannot be written).
   int Run(Panel& panel, std::ostream& failures) const;
+  // The same, with the warnings (a click that no area takes) written to a stream of their own.
+  int Run(Panel& panel, std::ostream& failures, std::ostream& warnings) const;
 
   const std::vector<ScriptLine>& Lines() const { return lines_; }
   const std::string& FileName() const { return fileName_; }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/core/error.h"
+#include "host/core/nearest.h"
 #include "host/core/script.h"
 
 namespace panel {
@@ -63,6 +64,16 @@ std::vector<Token> Tokenize(std::string_view line) {
     }
   }
   return tokens;
+}
+
+// " (the nearest known: 61, 63; panelhost vars lists them all)" for an unknown variable id.
+std::string NearestVariables(uint32_t id) {
+  std::vector<uint32_t> ids;
+  for (const VariableInfo& info : KnownVariables()) ids.push_back(info.id);
+  std::string text;
+  for (uint32_t neighbour : NeighbourIds(id, ids))
+    text += (text.empty() ? "" : ", ") + std::to_string(neighbour);
+  return " (the nearest known: " + text + "; panelhost vars lists them all)";
 }
 
 bool IsHex(std::string_view text) { return text.starts_with("0x") || text.starts_with("0X"); }
@@ -127,6 +138,8 @@ class Parser {
     if (verb == "png") return PngLine();
     if (verb == "expect") return Expect();
     std::string verbs = "load, set, block, click, drag, pass, wait, ramp, rate, png, expect";
+    std::vector<std::string> known = {"load", "set",  "block", "click", "drag",  "pass",
+                                      "wait", "ramp", "rate",  "png",   "expect"};
     for (const ScriptExtensions::Verb& added : extensions_.verbs) {
       if (added.name == verb) {
         std::vector<std::string> arguments;
@@ -134,8 +147,10 @@ class Parser {
         return added.parse(arguments);
       }
       verbs += ", " + added.name;
+      known.push_back(added.name);
     }
-    throw Error("unknown command \"" + verb + "\" (" + verbs + ")");
+    throw Error("unknown command \"" + verb + "\"" + DidYouMean(verb, known) + " (" + verbs +
+                ")");
   }
 
  private:
@@ -156,15 +171,19 @@ class Parser {
   ModuleLibrary* Gauge(size_t i) {
     const std::string& name = Word(i, "a gauge name");
     auto found = gauges_.find(name);
-    if (found == gauges_.end())
-      throw Error("unknown gauge \"" + name + "\": no earlier line loads it");
+    if (found == gauges_.end()) {
+      std::vector<std::string> loaded;
+      for (const auto& [known, library] : gauges_) loaded.push_back(known);
+      throw Error("unknown gauge \"" + name + "\": no earlier line loads it" +
+                  DidYouMean(name, loaded));
+    }
     return found->second;
   }
 
   uint32_t Variable(size_t i) {
     const auto id =
         static_cast<uint32_t>(Integer(At(i, "a variable id"), "a variable id", 0, UINT32_MAX));
-    if (!FindVariable(id)) throw Error("unknown variable " + At(i, "").text);
+    if (!FindVariable(id)) throw Error("unknown variable " + At(i, "").text + NearestVariables(id));
     return id;
   }
 
@@ -183,9 +202,13 @@ class Parser {
       return offset;
     }
     std::string names;
-    for (const BlockWord& known : BlockWords())
-      names += (names.empty() ? "" : ", ") + std::string(known.name);
-    throw Error("unknown shared block word \"" + word + "\" (" + names + ", or a byte offset)");
+    std::vector<std::string> known;
+    for (const BlockWord& row : BlockWords()) {
+      names += (names.empty() ? "" : ", ") + std::string(row.name);
+      known.emplace_back(row.name);
+    }
+    throw Error("unknown shared block word \"" + word + "\"" + DidYouMean(word, known) + " (" +
+                names + ", or a byte offset)");
   }
 
   GaugePoint Point(size_t i) {
@@ -332,9 +355,13 @@ class Parser {
         {"state", {What::State, {Icon}}},
     };
     auto found = numeric.find(what.text);
-    if (found == numeric.end())
-      throw Error("cannot expect \"" + what.text +
-                  "\" of an element (a \"text\", hidden, shown, x, y, rotation, angle or state)");
+    if (found == numeric.end()) {
+      static const std::vector<std::string> words = {"hidden", "shown",  "x",    "y",
+                                                     "rotation", "angle", "state"};
+      throw Error("cannot expect \"" + what.text + "\" of an element" +
+                  DidYouMean(what.text, words) +
+                  " (a \"text\", hidden, shown, x, y, rotation, angle or state)");
+    }
     const auto& kinds = found->second.second;
     mustBe(std::find(kinds.begin(), kinds.end(), kind) != kinds.end(),
            kinds.size() == 2 ? "slider or sprite" : KindName(kinds.front()));

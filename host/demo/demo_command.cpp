@@ -101,8 +101,10 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     } catch (const Error& error) {
       errors << "panelhost demo: " << error.what() << "\n";
     }
-    const Script flight = Script::Load(script, panel, ModelScriptExtensions());
-    Recorder recorder(options, panel, PassesOf(flight, panel.PassesPerSecond()), errors);
+    auto book = std::make_shared<MomentBook>();
+    const Script flight = Script::Load(script, panel, ModelScriptExtensions(nullptr, book));
+    Recorder recorder(options, panel, PassesOf(flight, panel.PassesPerSecond()), errors, book);
+    book->noteNow = [&](const std::string& caption) { recorder.NoteNow(panel, caption); };
     panel.AddPassHooks({.before = {}, .after = [&](Panel& p) { recorder.AfterPass(p); }});
     // Once the script's last load line has installed its gauge, the script's own files (its png
     // lines) are the caller's again, relative to where it was called.
@@ -140,8 +142,9 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     if (recorder.Film()) recorder.Film()->Write(animationFile, 3.0);
     const std::filesystem::path sheetFile = folder / "moments.png";
     if (!recorder.Moments().empty()) {
-      const std::string title = "Approach demo: " + std::to_string(recorder.Moments().size()) +
-                                " key moments (panel time)";
+      const std::string title =
+          (book->Title().empty() ? script.stem().string() : book->Title()) + ": " +
+          std::to_string(recorder.Moments().size()) + " key moments (panel time)";
       WritePng(ContactSheet(recorder.Moments(), title, 5, recorder.Captions()), sheetFile);
     }
 
@@ -155,6 +158,9 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     if (!recorder.Moments().empty())
       out << "  key moments  " << sheetFile.string() << "  (" << recorder.Moments().size()
           << " moments)\n";
+    else
+      out << "  key moments  none: the script names none (a `moment \"CAPTION\"` line makes "
+             "one), so no contact sheet\n";
     out << "  transcript   " << transcriptFile.string() << "  (" << recorder.Lines().Lines().size()
         << " changes)\n";
     // The switches click through the audio device; say so when there was none to hear them.

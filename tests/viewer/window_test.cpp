@@ -464,6 +464,15 @@ TEST_F(ViewerWindow, AResizedWindowScalesThePanelAndThePointerFollows) {
       << "a click on the resized panel missed the switch";
 }
 
+TEST_F(ViewerWindow, AMistypedControlCommandIsAnsweredWithTheNearOne) {
+  Open();
+  Ready();
+  const std::string answer = viewer_->Ask("stat");
+  EXPECT_TRUE(answer.starts_with("error: unknown command \"stat\" (did you mean state")) << answer;
+  EXPECT_TRUE(viewer_->Ask("state").starts_with("ok "));
+  EXPECT_EQ(viewer_->Quit(), 0);
+}
+
 TEST_F(ViewerWindow, BadInputIsRefusedInOneLineBeforeAnythingRuns) {
   const std::filesystem::path script = folder_.Path() / "bad.panel";
   std::ofstream(script) << "load QM_tharsis.throttles\nset 128 100\nfrobnicate\n";

@@ -32,8 +32,11 @@ int main(int argc, char** argv) {
 
   std::string module;
   CLI::App* info =
-      app.add_subcommand("info", "list a module's records: header, elements, areas, bitmaps");
-  info->add_option("MODULE", module, "gauge name (searched in PANEL_GAUGE_PATH) or path")
+      app.add_subcommand("info",
+                         "list a module's records: header, elements, areas, bitmaps; or a panel "
+                         "file's windows, placed gauges and the lines it does not use");
+  info->add_option("MODULE", module,
+                   "gauge name (searched in PANEL_GAUGE_PATH) or path, or a panel file (.cfg)")
       ->required();
 
   std::filesystem::path out = "demo-out";

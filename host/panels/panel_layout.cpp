@@ -194,12 +194,13 @@ Framebuffer PanelLayout::Picture(Panel& panel, const PanelWindow& window,
 
 GaugePoint PanelLayout::ToGauge(const PlacedGauge& placed, GaugeSize natural, int32_t x,
                                 int32_t y) {
-  // Whole pixels of the box to whole pixels of the gauge, rounding down, so that every gauge
-  // pixel's first window pixel maps back to exactly that gauge pixel at any scale.
+  // A window pixel's centre to the gauge pixel it falls in, as nearest sampling draws it; points
+  // off the box (a drag that leaves it) map on outside the gauge the same way.
   auto axis = [](int64_t offset, int64_t length, int64_t natural) {
     if (length <= 0) return int32_t{0};
-    const int64_t scaled = offset * natural;
-    return static_cast<int32_t>(scaled >= 0 ? scaled / length : -((-scaled + length - 1) / length));
+    const int64_t numerator = (2 * offset + 1) * natural, denominator = 2 * length;
+    const int64_t quotient = numerator / denominator;
+    return static_cast<int32_t>(numerator % denominator < 0 ? quotient - 1 : quotient);
   };
   return {axis(int64_t{x} - placed.box.x, placed.box.width, natural.width),
           axis(int64_t{y} - placed.box.y, placed.box.height, natural.height)};

@@ -32,8 +32,8 @@ std::vector<Tap> Taps(int32_t source, int32_t target) {
 std::vector<int32_t> NearestTaps(int32_t source, int32_t target) {
   std::vector<int32_t> taps(static_cast<size_t>(target));
   for (int32_t i = 0; i < target; ++i)
-    taps[static_cast<size_t>(i)] =
-        static_cast<int32_t>(std::min<int64_t>(int64_t{i} * source / target, source - 1));
+    taps[static_cast<size_t>(i)] = static_cast<int32_t>(
+        std::min<int64_t>((2 * int64_t{i} + 1) * source / (2 * int64_t{target}), source - 1));
   return taps;
 }
 

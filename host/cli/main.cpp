@@ -7,6 +7,9 @@
 #include "host/viewer/viewer.h"
 #endif
 #include "host/feed/feed_cli.h"
+#if PANEL_HAVE_PANEL_VIEWER
+#include "host/panels/viewer/panel_viewer.h"
+#endif
 
 int main(int argc, char** argv) {
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
@@ -69,6 +72,10 @@ int main(int argc, char** argv) {
   panel::viewer::ViewerOptions viewOptions;
   panel::viewer::DescribeOptions(*view, viewOptions);
 #endif
+#if PANEL_HAVE_PANEL_VIEWER
+  panel::panels::PanelViewOptions panelViewOptions;
+  panel::panels::DescribePanelViewOptions(*view, panelViewOptions);
+#endif
 
   CLI11_PARSE(app, argc, argv);
 
@@ -77,6 +84,12 @@ int main(int argc, char** argv) {
   if (*info) return panel::cli::Info(module);
   if (*block) return panel::cli::Block(blockRequest);
   if (*demo) return panel::cli::Demo(out, demoScript);
+#if PANEL_HAVE_PANEL_VIEWER
+  if (*view && panel::panels::NamesPanelFile(viewOptions.modules))
+    return panel::panels::RunPanelView(
+        {viewOptions.modules[0], viewOptions.script, static_cast<double>(viewOptions.scale),
+         viewOptions.passesPerSecond, viewOptions.control, panelViewOptions});
+#endif
 #if PANEL_HAVE_VIEWER
   if (*view) return panel::viewer::Run(viewOptions);
 #endif

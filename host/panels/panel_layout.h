@@ -55,6 +55,14 @@ class PanelLayout {
   // The window as the simulator shows it: background, outside and every gauge as last drawn.
   Framebuffer Picture(Panel& panel, const PanelWindow& window, const DrawOptions& options) const;
 
+  // The window drawn at `width` x `height` pixels (a viewer's window at any scale): every gauge
+  // resampled once, straight from its own picture to its box at that size, over `backdrop` (the
+  // window's Backdrop already resampled to that size, which a viewer keeps between frames).
+  Framebuffer PictureAt(Panel& panel, const PanelWindow& window, const DrawOptions& options,
+                        const Framebuffer& backdrop) const;
+  static Framebuffer BackdropAt(const PanelWindow& window, const Outside& outside, int32_t width,
+                                int32_t height);
+
   struct Hit {
     const PlacedGauge* placed;
     Gauge* gauge;

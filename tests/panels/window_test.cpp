@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/core/picture.h"
 #include "tests/viewer/x_display.h"
 
 namespace panel::test {
@@ -202,6 +203,71 @@ TEST_F(PanelViewerWindows, AChangedPanelFileIsTakenUpWithoutARestart) {
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(State()["windows"][0]["gauges"][0]["box"][0], 200);
   EXPECT_TRUE(viewer_->Running());
+}
+
+TEST_F(PanelViewerWindows, APlayingScriptPlaysAgainWhenItChanges) {
+  // A second viewer of the same panel, playing a script.
+  viewer_.reset();
+  const auto script = folder_.Path() / "play.panel";
+  std::ofstream(script) << "set 61 120\nwait 600\n";
+  viewer_ = std::make_unique<ViewerProcess>(
+      *display_, std::vector<std::string>{panelFile_.string(), "--script", script.string()},
+      kBuildDir, folder_.Path() / "viewer.stderr");
+  ASSERT_NE(viewer_->WaitReady(), 0u);
+  ASSERT_TRUE(WaitFor([&] { return State()["variables"]["61"] == 120; }));
+  std::ofstream(script) << "set 61 240\nwait 600\n";
+  EXPECT_TRUE(WaitFor([&] { return State()["variables"]["61"] == 240; }, 15s))
+      << "the changed script did not play";
+}
+
+// The shipped example as a designer opens it: only its visible window, fitted to any size.
+TEST(PanelViewerExample, TheExamplePanelFitsAResizedWindowAndTakesClicks) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  TempFolder folder;
+  ViewerProcess viewer(
+      display, {(std::filesystem::path(PANEL_TEST_SHARE_DIR) / "panels/jet/panel.cfg").string()},
+      kBuildDir, folder.Path() / "viewer.stderr");
+  const std::string id = std::to_string(viewer.WaitReady());
+  ASSERT_NE(id, "0");
+  ASSERT_EQ(viewer.Ask("windows"), "ok 0=" + id) << "only the visible window opens";
+  EXPECT_EQ(display.Tool({"/usr/bin/xdotool", "getwindowname", id}).out, "Main Panel\n");
+  // Half as large again as the panel: 1350 x 810 for 900 x 540.
+  ASSERT_EQ(display.Tool({"/usr/bin/xdotool", "windowsize", id, "1350", "810"}).exitCode, 0);
+  auto where = [&](int x, int y) {
+    int wx = -1, wy = -1;
+    std::sscanf(viewer.Ask("where 0 " + std::to_string(x) + " " + std::to_string(y)).c_str(),
+                "ok %d %d", &wx, &wy);
+    return std::pair{wx, wy};
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    return where(900 - 1, 540 - 1) == std::pair{1349, 809};
+  })) << "the panel does not fill the resized window";
+  // The flight director switch: gauge pixel (25, 90), on the panel at 40 + 25 * 330 / 430.
+  const auto at = where(40 + 19, 210 + 69);
+  ASSERT_EQ(display
+                .Tool({"/usr/bin/xdotool", "mousemove", "--window", id, std::to_string(at.first),
+                       std::to_string(at.second), "click", "1"})
+                .exitCode,
+            0);
+  auto fdOn = [&] {
+    const std::string answer = viewer.Ask("state");
+    return answer.starts_with("ok ") ? nlohmann::json::parse(answer.substr(3))["block"]["fdOn"]
+                                     : nlohmann::json();
+  };
+  EXPECT_TRUE(WaitFor([&] { return fdOn() == 1; })) << "the click did not reach the switch";
+  EXPECT_TRUE(viewer.Ask("sync").starts_with("ok"));
+  const auto file = folder.Path() / "window.png";
+  ASSERT_EQ(display.Tool({"/usr/bin/import", "-window", id, file.string()}).exitCode, 0);
+  const Framebuffer shot = ReadPng(file);
+  ASSERT_EQ(shot.width, 1350);
+  const auto windscreen = where(100, 50);
+  EXPECT_EQ(shot.At(windscreen.first, windscreen.second) & 0xFFFFFF, kOutside);
+  // The attitude director's sphere, blue above its horizon, at its placed box scaled 1.5.
+  const auto sky = where(40 + 206 * 330 / 430, 210 + 130 * 315 / 411);
+  const uint32_t blue = shot.At(sky.first, sky.second);
+  EXPECT_GT(blue & 0xFF, (blue >> 16) & 0xFF) << std::hex << blue;
+  EXPECT_EQ(viewer.Quit(), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/core/error.h"
+#include "host/core/named_block.h"
 #include "host/core/state_json.h"
 #include "host/demo/model_command.h"
 #include "host/panels/script_verbs.h"
@@ -62,6 +63,12 @@ class PanelViewer {
         player_(panel_),
         position_(ParsePosition(run.windows.position)) {
     panel_.SetPassesPerSecond(run.passesPerSecond);
+    // The state shows the block the instruments and their siblings share, as panelhost run's does.
+    try {
+      panel_.AttachBlock(NamedBlock::Open());
+    } catch (const Error& error) {
+      std::cerr << "panelhost view: " << error.what() << "\n";
+    }
     draw().sampling = run.windows.nearest ? Sampling::Nearest : Sampling::Bilinear;
     scripting_->layout = PanelLayout::Load(run.panelFile, panel_);
     scripting_->layout->Place(panel_);

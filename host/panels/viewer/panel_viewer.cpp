@@ -81,6 +81,7 @@ class PanelViewer {
   }
 
   ~PanelViewer() {
+    *messages_ = nullptr;
     player_.Stop();
     platform::SetActiveWindow(nullptr);
   }
@@ -127,6 +128,21 @@ class PanelViewer {
   PanelOptions Options() {
     PanelOptions options;
     options.passesPerSecond = run_.passesPerSecond;
+    // A module's message box is modal to the panel's first window, shown from the window's
+    // thread also when a playing script's pass raised it.
+    // Once the viewer is closing (modules killed as the panel goes) the boxes go to stderr.
+    *messages_ = [this](const ShownMessage& message) {
+      return player_.OnWindowThread([&] {
+        SDL_Window* parent = views_.empty() ? nullptr : views_.begin()->second->Handle();
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, message.caption.c_str(),
+                                     message.text.c_str(), parent) != 0)
+          return PresentOnStderr(message);
+        return 1;
+      });
+    };
+    options.presentMessage = [target = messages_](const ShownMessage& message) {
+      return *target ? (*target)(message) : PresentOnStderr(message);
+    };
     return options;
   }
   PanelLayout& layout() { return *scripting_->layout; }
@@ -379,6 +395,8 @@ class PanelViewer {
   }
 
   PanelViewRun run_;
+  std::shared_ptr<std::function<int(const ShownMessage&)>> messages_ =
+      std::make_shared<std::function<int(const ShownMessage&)>>();
   Panel panel_;
   viewer::ScriptPlayer player_;
   std::shared_ptr<PanelScripting> scripting_ = std::make_shared<PanelScripting>();

@@ -232,6 +232,10 @@ TEST(PanelViewerExample, TheExamplePanelFitsAResizedWindowAndTakesClicks) {
   ASSERT_NE(id, "0");
   ASSERT_EQ(viewer.Ask("windows"), "ok 0=" + id) << "only the visible window opens";
   EXPECT_EQ(display.Tool({"/usr/bin/xdotool", "getwindowname", id}).out, "Main Panel\n");
+  // Its position=7: at the bottom of the 1920 x 1080 display, in the middle.
+  const std::string geometry =
+      display.Tool({"/usr/bin/xdotool", "getwindowgeometry", "--shell", id}).out;
+  EXPECT_NE(geometry.find("X=510\nY=540\nWIDTH=900\nHEIGHT=540"), std::string::npos) << geometry;
   // Half as large again as the panel: 1350 x 810 for 900 x 540.
   ASSERT_EQ(display.Tool({"/usr/bin/xdotool", "windowsize", id, "1350", "810"}).exitCode, 0);
   auto where = [&](int x, int y) {

@@ -110,6 +110,10 @@ class PanelViewer {
           ++passes;
         }
         DrawAll();
+        if (syncAfter_ && panel_.Passes() > *syncAfter_) {
+          viewer::ControlChannel::Answer("ok pass " + std::to_string(panel_.Passes()));
+          syncAfter_.reset();
+        }
       }
       if (now >= nextWatch) {
         Reload();
@@ -264,7 +268,9 @@ class PanelViewer {
         break;
       default:
         if (event.type == wakeEvent_ && control_)
-          while (auto line = control_->NextLine()) viewer::ControlChannel::Answer(Command(*line));
+          while (auto line = control_->NextLine())
+            if (std::string answer = Command(*line); !answer.empty())
+              viewer::ControlChannel::Answer(answer);
         if (control_ && control_->Closed()) quit_ = true;
         break;
     }
@@ -362,8 +368,9 @@ class PanelViewer {
         return "ok";
       }
       if (words[0] == "sync") {
-        DrawAll();
-        return "ok pass " + std::to_string(panel_.Passes());
+        // Answered once a pass made after everything so far is drawn.
+        syncAfter_ = panel_.Passes();
+        return "";
       }
       if (words[0] == "windows") {
         std::string answer = "ok";
@@ -409,6 +416,7 @@ class PanelViewer {
   uint32_t wakeEvent_ = SDL_RegisterEvents(1);
   std::unique_ptr<viewer::ControlChannel> control_;
   bool quit_ = false;
+  std::optional<uint64_t> syncAfter_;
 };
 
 }  // namespace

@@ -40,10 +40,17 @@ PanelWindowView::PanelWindowView(const PanelWindow& window, const Placement& pla
   const double ratio = window.config.windowSizeRatio.value_or(1.0) * placement.scale;
   const int width = std::max(1, static_cast<int>(std::lround(window.Width() * ratio)));
   const int height = std::max(1, static_cast<int>(std::lround(window.Height() * ratio)));
-  const int x = placement.position ? bounds.x + placement.position->first
-                                   : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-  const int y = placement.position ? bounds.y + placement.position->second
-                                   : static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  int y = x;
+  if (placement.position) {
+    x = bounds.x + placement.position->first;
+    y = bounds.y + placement.position->second;
+  } else if (window.config.position && bounds.w > 0) {
+    // The panel file's place for the window: 0 top left, 1 top centre, ... 8 bottom right.
+    const int column = *window.config.position % 3, row = *window.config.position / 3;
+    x = bounds.x + column * std::max(0, bounds.w - width) / 2;
+    y = bounds.y + row * std::max(0, bounds.h - height) / 2;
+  }
   window_ = SDL_CreateWindow(window.config.title.c_str(), x, y, width, height, flags);
   if (!window_) throw SdlError("cannot open the window \"" + window.config.title + "\"");
   renderer_ = SDL_CreateRenderer(window_, -1, 0);

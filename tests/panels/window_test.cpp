@@ -220,6 +220,26 @@ TEST_F(PanelViewerWindows, APlayingScriptPlaysAgainWhenItChanges) {
       << "the changed script did not play";
 }
 
+TEST(PanelViewerExample, AMissingDisplayIsRefused) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  TempFolder folder;
+  const auto errors = folder.Path() / "viewer.stderr";
+  ViewerProcess viewer(
+      display,
+      {(std::filesystem::path(PANEL_TEST_SHARE_DIR) / "panels/jet/panel.cfg").string(), "--display",
+       "3"},
+      kBuildDir, errors);
+  EXPECT_EQ(viewer.WaitReady(5s), 0u);
+  EXPECT_TRUE(WaitFor([&] { return !viewer.Running(); }));
+  EXPECT_EQ(viewer.Quit(), 2);
+  std::ifstream in(errors);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("--display 3: there is no such display (1 found, numbered from 0)"),
+            std::string::npos)
+      << text;
+}
+
 // The shipped example as a designer opens it: only its visible window, fitted to any size.
 TEST(PanelViewerExample, TheExamplePanelFitsAResizedWindowAndTakesClicks) {
   if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;

@@ -34,7 +34,10 @@ PanelWindowView::PanelWindowView(const PanelWindow& window, const Placement& pla
   if (placement.borderless) flags |= SDL_WINDOW_BORDERLESS;
   if (placement.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const int displays = std::max(SDL_GetNumVideoDisplays(), 1);
-  const int display = std::clamp(placement.display, 0, displays - 1);
+  if (placement.display < 0 || placement.display >= displays)
+    throw Error("--display " + std::to_string(placement.display) + ": there is no such display (" +
+                std::to_string(displays) + " found, numbered from 0)");
+  const int display = placement.display;
   SDL_Rect bounds{0, 0, 0, 0};
   SDL_GetDisplayBounds(display, &bounds);
   const double ratio = window.config.windowSizeRatio.value_or(1.0) * placement.scale;

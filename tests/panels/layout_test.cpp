@@ -183,6 +183,35 @@ TEST(PlacedGauges, WindowPixelsMapBackToTheGaugesOwnPoints) {
   }
 }
 
+TEST(PlacedGauges, EveryMouseAreaIsHitThroughItsBoxAtAnyScale) {
+  for (const int width : {215, 330, 430, 645, 860}) {
+    SCOPED_TRACE(width);
+    PanelFolder folder(OneWindow("gauge00=Vexo_EADI, 7, 11, " + std::to_string(width) + "\n"), 900,
+                       900);
+    Loaded loaded(folder);
+    const PanelWindow& window = loaded.layout->Windows()[0];
+    const Box& box = window.gauges[0].box;
+    Gauge& gauge = *loaded.panel.FindGauge("Vexo_EADI");
+    int areas = 0;
+    for (MouseArea* area : gauge.AreaList()) {
+      if (area->type != Child) continue;
+      ++areas;
+      // Every window pixel whose centre lies well inside the area's scaled box hits that area.
+      const double sx = double(box.width) / 430, sy = double(box.height) / 411;
+      for (const auto& [fx, fy] : {std::pair{0.2, 0.2}, {0.5, 0.5}, {0.8, 0.8}}) {
+        const int x = box.x + static_cast<int>((area->box.x + fx * area->box.width) * sx);
+        const int y = box.y + static_cast<int>((area->box.y + fy * area->box.height) * sy);
+        const auto hit = loaded.layout->HitAt(loaded.panel, window, x, y);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(gauge.HitArea(hit->point, area->eventMask), area)
+            << loaded.panel.FindGauge("Vexo_EADI")->Library().AreaName(area) << " at " << x << ","
+            << y;
+      }
+    }
+    EXPECT_EQ(areas, 5);
+  }
+}
+
 TEST(PlacedGauges, AGaugePlacedTwiceIsOneModuleWithOneState) {
   PanelFolder folder(
       "[Window Titles]\nWindow00=Main\nWindow01=Quadrant\n"

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   if (*view && panel::panels::NamesPanelFile(viewOptions.modules))
     return panel::panels::RunPanelView(
         {viewOptions.modules[0], viewOptions.script, static_cast<double>(viewOptions.scale),
-         viewOptions.passesPerSecond, viewOptions.control, panelViewOptions});
+         viewOptions.passesPerSecond, viewOptions.control, viewOptions.feed, panelViewOptions});
 #endif
 #if PANEL_HAVE_VIEWER
   if (*view) return panel::viewer::Run(viewOptions);

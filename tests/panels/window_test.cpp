@@ -240,6 +240,31 @@ TEST(PanelViewerExample, AMissingDisplayIsRefused) {
       << text;
 }
 
+TEST(PanelViewerExample, ARecordedFlightFeedsThePanel) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  TempFolder folder;
+  const auto recording =
+      std::filesystem::path(PANEL_TEST_SOURCE_DIR) / "tests/feed/fixtures/turn-heading-hold.rec";
+  ViewerProcess viewer(
+      display,
+      {(std::filesystem::path(PANEL_TEST_SHARE_DIR) / "panels/jet/panel.cfg").string(), "--feed",
+       "file:" + recording.string(), "--protocol",
+       (recording.parent_path() / "protocol.xml").string(), "--replay-clock", "panel"},
+      kBuildDir, folder.Path() / "viewer.stderr");
+  ASSERT_NE(viewer.WaitReady(), 0u);
+  nlohmann::json state;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::string answer = viewer.Ask("state");
+        if (answer.starts_with("ok ")) state = nlohmann::json::parse(answer.substr(3));
+        return state.contains("feed") && state["feed"]["records"] > 100;
+      },
+      30s))
+      << state.dump();
+  EXPECT_NE(state["variables"]["80"], 0) << "the recorded bank did not reach the panel";
+}
+
 // The shipped example as a designer opens it: only its visible window, fitted to any size.
 TEST(PanelViewerExample, TheExamplePanelFitsAResizedWindowAndTakesClicks) {
   if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;

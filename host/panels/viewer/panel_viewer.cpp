@@ -70,6 +70,11 @@ class PanelViewer {
       std::cerr << "panelhost view: " << error.what() << "\n";
     }
     draw().sampling = run.windows.nearest ? Sampling::Nearest : Sampling::Bilinear;
+    if (!run.feed.source.empty()) {
+      feed_ = std::make_unique<feed::Feed>(run.feed);
+      feed_->ReportRefusalsTo([](const std::string& line) { std::cerr << line << "\n"; });
+      feed_->Attach(panel_, feed_->RealTime());
+    }
     scripting_->layout = PanelLayout::Load(run.panelFile, panel_);
     scripting_->layout->Place(panel_);
     for (const PanelWindow& window : layout().Windows())
@@ -392,6 +397,7 @@ class PanelViewer {
       if (words[0] == "state") {
         nlohmann::ordered_json state = PanelState(panel_);
         state["windows"] = layout().Json(panel_);
+        if (feed_) state["feed"] = feed::StatusJson(feed_->Status());
         return "ok " + state.dump();
       }
       throw Error("unknown command \"" + words[0] +
@@ -415,6 +421,7 @@ class PanelViewer {
   FileWatch watch_;
   uint32_t wakeEvent_ = SDL_RegisterEvents(1);
   std::unique_ptr<viewer::ControlChannel> control_;
+  std::unique_ptr<feed::Feed> feed_;
   bool quit_ = false;
   std::optional<uint64_t> syncAfter_;
 };

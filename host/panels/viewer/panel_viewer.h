@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/feed/feed.h"
+
 namespace CLI {
 class App;
 }
@@ -32,6 +34,7 @@ struct PanelViewRun {
   double scale = 1.0;
   double passesPerSecond = 18.0;
   bool control = false;
+  feed::FeedSettings feed;  // live or recorded simulator data; empty source: none
   PanelViewOptions windows;
 };
 

@@ -7,6 +7,9 @@
 #include "host/viewer/viewer.h"
 #endif
 #include "host/feed/feed_cli.h"
+#if PANEL_HAVE_PANEL_VIEWER
+#include "host/panels/viewer/panel_viewer.h"
+#endif
 
 int main(int argc, char** argv) {
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
@@ -32,8 +35,11 @@ int main(int argc, char** argv) {
 
   std::string module;
   CLI::App* info =
-      app.add_subcommand("info", "list a module's records: header, elements, areas, bitmaps");
-  info->add_option("MODULE", module, "gauge name (searched in PANEL_GAUGE_PATH) or path")
+      app.add_subcommand("info",
+                         "list a module's records: header, elements, areas, bitmaps; or a panel "
+                         "file's windows, placed gauges and the lines it does not use");
+  info->add_option("MODULE", module,
+                   "gauge name (searched in PANEL_GAUGE_PATH) or path, or a panel file (.cfg)")
       ->required();
 
   bool varsJson = false;
@@ -73,6 +79,10 @@ int main(int argc, char** argv) {
   panel::viewer::ViewerOptions viewOptions;
   panel::viewer::DescribeOptions(*view, viewOptions);
 #endif
+#if PANEL_HAVE_PANEL_VIEWER
+  panel::panels::PanelViewOptions panelViewOptions;
+  panel::panels::DescribePanelViewOptions(*view, panelViewOptions);
+#endif
 
   CLI11_PARSE(app, argc, argv);
 
@@ -82,6 +92,12 @@ int main(int argc, char** argv) {
   if (*vars) return panel::cli::Vars(varsJson);
   if (*block) return panel::cli::Block(blockRequest);
   if (*demo) return panel::cli::Demo(out, demoScript);
+#if PANEL_HAVE_PANEL_VIEWER
+  if (*view && panel::panels::NamesPanelFile(viewOptions.modules))
+    return panel::panels::RunPanelView(
+        {viewOptions.modules[0], viewOptions.script, static_cast<double>(viewOptions.scale),
+         viewOptions.passesPerSecond, viewOptions.control, viewOptions.feed, panelViewOptions});
+#endif
 #if PANEL_HAVE_VIEWER
   if (*view) return panel::viewer::Run(viewOptions);
 #endif

@@ -102,6 +102,8 @@ struct ScriptExtensions {
   struct Verb {
     std::string name;
     std::function<command::Extension(std::span<const std::string> arguments)> parse;
+    // Set: the verb shares a built-in verb's name and takes only the lines this accepts.
+    std::function<bool(std::span<const std::string> arguments)> claims = nullptr;
   };
   std::vector<Verb> verbs;
   std::function<void(uint32_t id)> checkSet;

@@ -126,6 +126,12 @@ class Parser {
   command::Any Line(const std::vector<Token>& tokens) {
     tokens_ = &tokens;
     const std::string& verb = Word(0, "a command");
+    for (const ScriptExtensions::Verb& added : extensions_.verbs)
+      if (added.claims && added.name == verb) {
+        std::vector<std::string> arguments;
+        for (size_t i = 1; i < Count(); ++i) arguments.push_back(At(i, "").text);
+        if (added.claims(arguments)) return added.parse(arguments);
+      }
     if (verb == "load") return Load();
     if (verb == "set") return Set();
     if (verb == "block") return Block();
@@ -141,6 +147,7 @@ class Parser {
     std::vector<std::string> known = {"load", "set",  "block", "click", "drag",  "pass",
                                       "wait", "ramp", "rate",  "png",   "expect"};
     for (const ScriptExtensions::Verb& added : extensions_.verbs) {
+      if (added.claims) continue;
       if (added.name == verb) {
         std::vector<std::string> arguments;
         for (size_t i = 1; i < Count(); ++i) arguments.push_back(At(i, "").text);

@@ -3,6 +3,9 @@
 #include <iostream>
 
 #include "host/cli/commands.h"
+#include "host/cli/runtime_options.h"
+#include "host/core/error.h"
+#include "panel_version.h"
 #if PANEL_HAVE_VIEWER
 #include "host/viewer/viewer.h"
 #endif
@@ -11,6 +14,8 @@
 int main(int argc, char** argv) {
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "panelhost " PANEL_VERSION " (commit " PANEL_COMMIT ")",
+                       "print the version and the commit it was built from");
 
   std::filesystem::path script;
   bool json = false;
@@ -67,7 +72,33 @@ int main(int argc, char** argv) {
   panel::viewer::DescribeOptions(*view, viewOptions);
 #endif
 
+  // Headless commands keep a block of their own and a silent sound device unless asked; the
+  // window shares the user's block and plays on the system's device; `block` reaches a block.
+  struct Runtime {
+    CLI::App* command;
+    panel::cli::RuntimeDefaults defaults;
+    panel::cli::RuntimeOptions options;
+  };
+  Runtime runtimes[] = {
+      {run, {}, {}},
+      {info, {}, {}},
+      {demo, {}, {}},
+      {view, {.audioOption = false, .ownBlock = false}, {}},
+      {block, {.loadsModules = false, .audioOption = false, .ownBlock = false}, {}}};
+  for (Runtime& runtime : runtimes)
+    panel::cli::AddRuntimeOptions(*runtime.command, runtime.options, runtime.defaults);
+
   CLI11_PARSE(app, argc, argv);
+
+  for (const Runtime& runtime : runtimes) {
+    if (!*runtime.command) continue;
+    try {
+      panel::cli::ApplyRuntimeOptions(runtime.options, runtime.defaults);
+    } catch (const panel::Error& error) {
+      std::cerr << "panelhost " << runtime.command->get_name() << ": " << error.what() << "\n";
+      return 2;
+    }
+  }
 
   if (*run) return panel::cli::Run(script, json, trace, feed);
   if (*record) return panel::feed::Record(recordSettings, std::cerr, std::cerr);

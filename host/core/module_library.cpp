@@ -6,6 +6,7 @@
 
 #include "host/core/dib.h"
 #include "host/core/error.h"
+#include "host/core/install_layout.h"
 #include "host/core/module_file.h"
 
 #ifndef PANEL_DEFAULT_GAUGE_DIR
@@ -38,7 +39,11 @@ std::string Hex(uint32_t value) {
 std::vector<std::filesystem::path> GaugeSearchPath() {
   std::vector<std::filesystem::path> folders;
   const char* fromEnvironment = std::getenv("PANEL_GAUGE_PATH");
-  std::string_view list = fromEnvironment ? fromEnvironment : PANEL_DEFAULT_GAUGE_DIR;
+  // panelhost's own gauges beside it; the build's folder for programs that have no layout.
+  const std::optional<InstallLayout>& layout = ThisInstallLayout();
+  const std::string ownFolder = layout ? layout->gauges.string() : PANEL_DEFAULT_GAUGE_DIR;
+  std::string_view list =
+      fromEnvironment ? std::string_view(fromEnvironment) : std::string_view(ownFolder);
   while (!list.empty()) {
     const size_t colon = list.find(kSearchPathSeparator);
     const std::string_view folder = list.substr(0, colon);

@@ -1,32 +1,24 @@
-// Where the shipped approach script lives relative to the program, installed or in a build tree.
-#include <string>
+// Where the shipped approach script lives: in panelhost's share folder, installed or in a build
+// tree.
 #include <system_error>
-#include <vector>
 
 #include "host/core/error.h"
+#include "host/core/install_layout.h"
 #include "host/demo/demo_command.h"
 
 namespace panel::demo {
 
 std::filesystem::path ShippedScript() {
-  std::vector<std::filesystem::path> places;
+  const std::optional<InstallLayout>& layout = ThisInstallLayout();
+  if (!layout)
+    throw Error(
+        "the demo's approach script is not known to this program (no layout beside it, "
+        "not installed); give one with --script FILE");
+  const std::filesystem::path script = layout->share / "demo/approach.panel";
   std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const std::filesystem::path folder = program.parent_path();
-    places.push_back(folder / "share/demo/approach.panel");
-    places.push_back(folder.parent_path() / "share/panel/demo/approach.panel");
-  }
-#ifdef PANEL_SOURCE_SHARE_DIR
-  places.push_back(std::filesystem::path(PANEL_SOURCE_SHARE_DIR) / "demo/approach.panel");
-#endif
-  std::string looked;
-  for (const std::filesystem::path& place : places) {
-    if (std::filesystem::is_regular_file(place, error)) return place;
-    looked += (looked.empty() ? "" : ", ") + place.string();
-  }
-  throw Error("the demo's approach script is missing (looked in " + looked +
-              "); give one with --script FILE");
+  if (std::filesystem::is_regular_file(script, error)) return script;
+  throw Error("the demo's approach script " + script.string() + " is missing (folders from " +
+              layout->origin + "); give one with --script FILE");
 }
 
 }  // namespace panel::demo

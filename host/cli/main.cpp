@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   panel::cli::BlockRequest blockRequest;
   CLI::App* block = app.add_subcommand(
       "block",
-      "read, set and toggle the shared instrument block \"KBX57\" like a sibling instrument: "
+      "read, set and toggle the user's shared instrument block \"KBX57\" (or a named one: "
+      "--shared-block=NAME) like a sibling instrument: "
       "block | block get fdOn | block set 28 1 | block toggle fdHeadingSelect");
   block->add_option("ACTION", blockRequest.action, "show (the default), get, set or toggle");
   block->add_option("WORD", blockRequest.word,

@@ -358,7 +358,8 @@ class Parser {
   // A relative path written in a script names a file beside the script, wherever it was run from.
   std::filesystem::path FromScript(const std::string& path) const {
     const std::filesystem::path written(path);
-    return written.is_absolute() || folder_.empty() ? written : folder_ / written;
+    return written.is_absolute() || folder_.empty() ? written
+                                                    : (folder_ / written).lexically_normal();
   }
 
   Panel& panel_;

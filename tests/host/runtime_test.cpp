@@ -60,8 +60,11 @@ TEST(FromAnyFolder, InfoRunAndDemoMakeTheirClickWithoutABox) {
 TEST(FromAnyFolder, TheDemoFindsItsShippedApproach) {
   if (!HaveAttitudeDirector()) GTEST_SKIP() << "needs the attitude director and the platform layer";
   test::TempFolder folder;
+  // The whole approach: a minute or more on a loaded machine under the sanitizers.
   const test::ProcessResult demo =
-      test::RunPanelhost({"demo", "--out", "here"}, folder.Path(), kPlainEnvironment);
+      test::FinishProcess(test::StartProcess({test::kPanelhost.string(), "demo", "--out", "here"},
+                                             folder.Path(), kPlainEnvironment),
+                          900);
   ASSERT_EQ(demo.exitCode, 0) << demo.err;
   EXPECT_THAT(demo.out, HasSubstr("every expectation held"));
   EXPECT_THAT(demo.out, Not(HasSubstr("the instrument said")));

@@ -83,8 +83,8 @@ void AddRuntimeOptions(CLI::App& command, RuntimeOptions& options, RuntimeDefaul
           ->type_name("[NAME]");
 }
 
-SimulatorFolder ChooseSimulatorFolder(const std::filesystem::path& fromOption) {
-  SimulatorFolder chosen;
+ChosenSimulatorFolder ChooseSimulatorFolder(const std::filesystem::path& fromOption) {
+  ChosenSimulatorFolder chosen;
   if (!fromOption.empty()) {
     chosen = {fromOption, "--sim-dir"};
   } else if (const char* variable = std::getenv("PANEL_SIM_DIR"); variable && *variable) {

@@ -34,10 +34,10 @@ void AddRuntimeOptions(CLI::App& command, RuntimeOptions& options, RuntimeDefaul
 void ApplyRuntimeOptions(const RuntimeOptions& options, RuntimeDefaults defaults);
 
 // The simulator folder the options choose (made absolute), and what chose it, for messages.
-struct SimulatorFolder {
+struct ChosenSimulatorFolder {
   std::filesystem::path folder;  // empty: none known, the modules use the current folder
   std::string origin;
 };
-SimulatorFolder ChooseSimulatorFolder(const std::filesystem::path& fromOption);
+ChosenSimulatorFolder ChooseSimulatorFolder(const std::filesystem::path& fromOption);
 
 }  // namespace panel::cli

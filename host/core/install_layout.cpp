@@ -7,11 +7,15 @@
 
 #include "host/core/error.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace panel {
 
 namespace {
 
-std::optional<InstallLayout> FromLayoutFile(const std::filesystem::path& file) {
+InstallLayout FromLayoutFile(const std::filesystem::path& file) {
   std::ifstream in(file);
   if (!in) throw Error(file.string() + ": cannot read the layout file");
   const std::filesystem::path folder = file.parent_path();
@@ -39,29 +43,81 @@ std::optional<InstallLayout> FromLayoutFile(const std::filesystem::path& file) {
   return layout;
 }
 
+bool Exists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+bool IsFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
 }  // namespace
 
 std::optional<InstallLayout> LayoutOf(const std::filesystem::path& program) {
-  std::error_code error;
   const std::filesystem::path layoutFile = program.string() + kLayoutFileSuffix;
-  if (std::filesystem::exists(layoutFile, error)) return FromLayoutFile(layoutFile);
+  if (Exists(layoutFile)) return FromLayoutFile(layoutFile);
   const std::filesystem::path bin = program.parent_path();
   const std::filesystem::path prefix = bin.parent_path();
-  if (bin.filename() != "bin" || !std::filesystem::is_directory(prefix / "share/panelhost", error))
-    return std::nullopt;
-  return InstallLayout{.gauges = prefix / "lib/panelhost",
-                       .simulator = prefix / "share/panelhost/sim",
-                       .share = prefix / "share/panelhost",
-                       .origin = "the installation in " + prefix.string()};
+  if (bin.filename() == "bin" && IsFolder(prefix / "share/panelhost"))
+    return InstallLayout{.gauges = prefix / "lib/panelhost",
+                         .simulator = prefix / "share/panelhost/sim",
+                         .share = prefix / "share/panelhost",
+                         .origin = "the installation in " + prefix.string()};
+  std::filesystem::path top = bin;
+  for (int up = 0; up < 4 && top.has_relative_path(); ++up, top = top.parent_path()) {
+    const std::filesystem::path builtPanelhost = top / "host/cli/panelhost";
+    if (Exists(builtPanelhost.string() + kLayoutFileSuffix))
+      return FromLayoutFile(builtPanelhost.string() + kLayoutFileSuffix);
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path ProgramFolder() {
+#if defined(_WIN32)
+  wchar_t program[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::filesystem::path(program).parent_path();
+#else
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : program.parent_path();
+#endif
 }
 
 const std::optional<InstallLayout>& ThisInstallLayout() {
-  static const std::optional<InstallLayout> layout = [] {
+  static const std::optional<InstallLayout> layout = []() -> std::optional<InstallLayout> {
+#if defined(_WIN32)
+    const std::filesystem::path folder = ProgramFolder();
+    if (folder.empty()) return std::nullopt;
+    return InstallLayout{.gauges = IsFolder(folder / "gauges") ? folder / "gauges" : folder,
+                         .simulator = folder,
+                         .share = folder / "share",
+                         .origin = "the folder of " + (folder / "panelhost.exe").string()};
+#else
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::nullopt : LayoutOf(program);
+#endif
   }();
   return layout;
+}
+
+std::filesystem::path GaugeFolder() {
+  const std::optional<InstallLayout>& layout = ThisInstallLayout();
+  return layout ? layout->gauges : std::filesystem::path();
+}
+
+std::filesystem::path SimulatorFolder() {
+  const std::optional<InstallLayout>& layout = ThisInstallLayout();
+  return layout ? layout->simulator : std::filesystem::path();
+}
+
+std::filesystem::path ShareFolder() {
+  const std::optional<InstallLayout>& layout = ThisInstallLayout();
+  return layout ? layout->share : std::filesystem::path();
 }
 
 }  // namespace panel

@@ -39,9 +39,9 @@ std::string Hex(uint32_t value) {
 std::vector<std::filesystem::path> GaugeSearchPath() {
   std::vector<std::filesystem::path> folders;
   const char* fromEnvironment = std::getenv("PANEL_GAUGE_PATH");
-  // panelhost's own gauges beside it; the build's folder for programs that have no layout.
-  const std::optional<InstallLayout>& layout = ThisInstallLayout();
-  const std::string ownFolder = layout ? layout->gauges.string() : PANEL_DEFAULT_GAUGE_DIR;
+  // The gauges that ship with this panelhost; the build's folder for a program without a layout.
+  const std::filesystem::path shipped = GaugeFolder();
+  const std::string ownFolder = shipped.empty() ? PANEL_DEFAULT_GAUGE_DIR : shipped.string();
   std::string_view list =
       fromEnvironment ? std::string_view(fromEnvironment) : std::string_view(ownFolder);
   while (!list.empty()) {

@@ -236,7 +236,13 @@ TEST(InstallLayout, FoldersComeFromTheProgramsOwnPlace) {
   EXPECT_EQ(built->simulator, root / "build/");
   EXPECT_EQ(built->share, root / "src/share");
 
-  // Neither: a program that is not panelhost's.
+  // Another program of the same build tree takes its panelhost's layout.
+  folder.Write("build/tests/host/host_tests", "");
+  const auto sibling = LayoutOf(root / "build/tests/host/host_tests");
+  ASSERT_TRUE(sibling.has_value());
+  EXPECT_EQ(sibling->share, root / "src/share");
+
+  // None of these: a program that is not panelhost's.
   folder.Write("elsewhere/bin/tool", "");
   EXPECT_FALSE(LayoutOf(root / "elsewhere/bin/tool").has_value());
 

@@ -3,6 +3,9 @@
 #include <iostream>
 
 #include "host/cli/commands.h"
+#include "host/cli/runtime_options.h"
+#include "host/core/error.h"
+#include "panel_version.h"
 #if PANEL_HAVE_VIEWER
 #include "host/viewer/viewer.h"
 #endif
@@ -14,6 +17,8 @@
 int main(int argc, char** argv) {
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "panelhost " PANEL_VERSION " (commit " PANEL_COMMIT ")",
+                       "print the version and the commit it was built from");
 
   std::filesystem::path script;
   bool json = false;
@@ -66,7 +71,8 @@ int main(int argc, char** argv) {
   panel::cli::BlockRequest blockRequest;
   CLI::App* block = app.add_subcommand(
       "block",
-      "read, set and toggle the shared instrument block \"KBX57\" like a sibling instrument: "
+      "read, set and toggle the user's shared instrument block \"KBX57\" (or a named one: "
+      "--shared-block=NAME) like a sibling instrument: "
       "block | block get fdOn | block set 28 1 | block toggle fdHeadingSelect");
   block->add_option("ACTION", blockRequest.action, "show (the default), get, set or toggle");
   block->add_option("WORD", blockRequest.word,
@@ -84,7 +90,33 @@ int main(int argc, char** argv) {
   panel::panels::DescribePanelViewOptions(*view, panelViewOptions);
 #endif
 
+  // Headless commands keep a block of their own and a silent sound device unless asked; the
+  // window shares the user's block and plays on the system's device; `block` reaches a block.
+  struct Runtime {
+    CLI::App* command;
+    panel::cli::RuntimeDefaults defaults;
+    panel::cli::RuntimeOptions options;
+  };
+  Runtime runtimes[] = {
+      {run, {}, {}},
+      {info, {}, {}},
+      {demo, {}, {}},
+      {view, {.audioOption = false, .ownBlock = false}, {}},
+      {block, {.loadsModules = false, .audioOption = false, .ownBlock = false}, {}}};
+  for (Runtime& runtime : runtimes)
+    panel::cli::AddRuntimeOptions(*runtime.command, runtime.options, runtime.defaults);
+
   CLI11_PARSE(app, argc, argv);
+
+  for (const Runtime& runtime : runtimes) {
+    if (!*runtime.command) continue;
+    try {
+      panel::cli::ApplyRuntimeOptions(runtime.options, runtime.defaults);
+    } catch (const panel::Error& error) {
+      std::cerr << "panelhost " << runtime.command->get_name() << ": " << error.what() << "\n";
+      return 2;
+    }
+  }
 
   if (*run) return panel::cli::Run(script, json, trace, feed);
   if (*record) return panel::feed::Record(recordSettings, std::cerr, std::cerr);

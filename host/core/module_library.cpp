@@ -7,8 +7,8 @@
 #include "host/core/dib.h"
 #include "host/core/error.h"
 #include "host/core/install_layout.h"
-#include "host/core/nearest.h"
 #include "host/core/module_file.h"
+#include "host/core/nearest.h"
 
 namespace panel {
 
@@ -36,8 +36,11 @@ std::string Hex(uint32_t value) {
 std::vector<std::filesystem::path> GaugeSearchPath() {
   std::vector<std::filesystem::path> folders;
   const char* fromEnvironment = std::getenv("PANEL_GAUGE_PATH");
-  if (!fromEnvironment) return {GaugeFolder()};
-  std::string_view list = fromEnvironment;
+  // The gauges that ship with this panelhost; the build's folder for a program without a layout.
+  const std::filesystem::path shipped = GaugeFolder();
+  const std::string ownFolder = shipped.empty() ? "." : shipped.string();
+  std::string_view list =
+      fromEnvironment ? std::string_view(fromEnvironment) : std::string_view(ownFolder);
   while (!list.empty()) {
     const size_t colon = list.find(kSearchPathSeparator);
     const std::string_view folder = list.substr(0, colon);

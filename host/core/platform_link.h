@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,14 @@ struct SoundCounts {
   uint64_t plays = 0;
   uint64_t rewinds = 0;
 };
+
+// The folder the modules' relative file names start from (the simulator's folder, whose
+// Sound/Vexo_Click1.wav the attitude director opens); empty: the process's current folder. The
+// host's own paths are not affected.
+void SetModuleFolder(const std::filesystem::path& folder);
+// Whether the modules' sound plays on a silent device (still played and counted) instead of the
+// system's, unless SDL_AUDIODRIVER names one.
+void UseSilentAudio(bool silent);
 
 // While it lives, every message box a module shows goes to `record` (which also presents it);
 // sound counts start from zero. A Windows host takes over the modules' imports instead of a

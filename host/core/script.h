@@ -122,8 +122,11 @@ class Script {
   // line that does not parse or names something unknown.
   static Script Load(const std::filesystem::path& file, Panel& panel,
                      const ScriptExtensions& extensions = {});
+  // Relative paths in `text` (load, png) start from `folder`; Load gives the script's own folder.
+  // Empty: from the current folder.
   static Script Parse(std::string_view text, const std::string& fileName, Panel& panel,
-                      const ScriptExtensions& extensions = {});
+                      const ScriptExtensions& extensions = {},
+                      const std::filesystem::path& folder = {});
 
   // Runs every line; a failed expectation is reported "FILE:LINE: expected ..., got ..." to
   // `failures` and the run goes on. Returns the number of failed expectations. Throws Error

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <system_error>
 
 #include "host/core/error.h"
 #include "host/core/nearest.h"
@@ -120,8 +121,8 @@ int64_t Integer(const Token& token, std::string_view what, int64_t lowest, int64
 
 class Parser {
  public:
-  Parser(Panel& panel, const ScriptExtensions& extensions)
-      : panel_(panel), extensions_(extensions) {}
+  Parser(Panel& panel, const ScriptExtensions& extensions, std::filesystem::path folder)
+      : panel_(panel), extensions_(extensions), folder_(std::move(folder)) {}
 
   command::Any Line(const std::vector<Token>& tokens) {
     tokens_ = &tokens;
@@ -232,7 +233,10 @@ class Parser {
 
   command::Any Load() {
     Arguments(1, 1, "load GAUGE-NAME-OR-PATH");
-    ModuleLibrary& library = panel_.Open(Word(1, "a module"));
+    const std::string& module = Word(1, "a module");
+    // A gauge name is searched for; a path is the script's own, beside it.
+    const bool isPath = module.find('/') != std::string::npos || module.ends_with(".gau");
+    ModuleLibrary& library = panel_.Open(isPath ? FromScript(module).string() : module);
     gauges_[std::string(library.GaugeName())] = &library;
     return command::Load{&library};
   }
@@ -302,9 +306,9 @@ class Parser {
 
   command::Any PngLine() {
     Arguments(1, 2, "png [GAUGE] FILE");
-    if (Count() == 3) return command::Png{Gauge(1), At(2, "a file").text};
+    if (Count() == 3) return command::Png{Gauge(1), FromScript(At(2, "a file").text)};
     if (gauges_.empty()) throw Error("png before any load: there is nothing to draw");
-    return command::Png{nullptr, At(1, "a file").text};
+    return command::Png{nullptr, FromScript(At(1, "a file").text)};
   }
 
   command::Any Expect() {
@@ -385,8 +389,16 @@ class Parser {
     return tolerance;
   }
 
+  // A relative path written in a script names a file beside the script, wherever it was run from.
+  std::filesystem::path FromScript(const std::string& path) const {
+    const std::filesystem::path written(path);
+    return written.is_absolute() || folder_.empty() ? written
+                                                    : (folder_ / written).lexically_normal();
+  }
+
   Panel& panel_;
   const ScriptExtensions& extensions_;
+  const std::filesystem::path folder_;
   const std::vector<Token>* tokens_ = nullptr;
   std::map<std::string, ModuleLibrary*, std::less<>> gauges_;
 };
@@ -394,10 +406,10 @@ class Parser {
 }  // namespace
 
 Script Script::Parse(std::string_view text, const std::string& fileName, Panel& panel,
-                     const ScriptExtensions& extensions) {
+                     const ScriptExtensions& extensions, const std::filesystem::path& folder) {
   Script script;
   script.fileName_ = fileName;
-  Parser parser(panel, extensions);
+  Parser parser(panel, extensions, folder);
   int number = 0;
   std::istringstream lines{std::string(text)};
   for (std::string line; std::getline(lines, line);) {
@@ -419,7 +431,10 @@ Script Script::Load(const std::filesystem::path& file, Panel& panel,
   if (!in) throw Error(file.string() + ": cannot read the script");
   std::ostringstream text;
   text << in.rdbuf();
-  return Parse(text.str(), file.string(), panel, extensions);
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  return Parse(text.str(), file.string(), panel, extensions,
+               error ? file.parent_path() : absolute.parent_path());
 }
 
 }  // namespace panel

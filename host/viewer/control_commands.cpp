@@ -132,10 +132,7 @@ std::optional<std::string> App::Control(const std::string& line) {
     }
     if (verb == "state") {
       Expect(words, 1, "state");
-      nlohmann::ordered_json state = PanelState(panel);
-      if (const feed::Feed* feed = session_->LiveFeed())
-        state["feed"] = feed::StatusJson(feed->Status());
-      return "ok " + state.dump();
+      return StateAnswer();
     }
     if (verb == "sync") {
       Expect(words, 1, "sync");

@@ -294,8 +294,8 @@ TEST(DemoCommand, RefusesBadInputClearlyAndKeepsWhatAFailedFlightRecorded) {
   EXPECT_GT(std::filesystem::file_size(folder / "out4" / "approach.webp"), 0u) << grown.output;
   EXPECT_GT(std::filesystem::file_size(folder / "out4" / "transcript.txt"), 0u) << grown.output;
 
-  // A script's own files are the caller's: its png lines write beside where it was called,
-  // although the gauges were installed from the folder holding the click sound.
+  // A script's png lines write beside the script, and --out starts from where it was called,
+  // although the modules open their click sound from the simulator's folder.
   std::ofstream(folder / "picture.panel")
       << "load Vexo_EADI\nmodel approach\npass\nmoment \"Ready\"\npng here.png\n";
   const Outcome pictured =

@@ -34,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "refused.panel:2: no gauge module No_Such_Gauge.gau in"},
         Refusal{"NotALibrary", "load not_a_library.gau\n",
                 "not_a_library.gau: cannot open as a library: error "},
-        Refusal{"MissingModuleFile", "load .\\missing.gau\n", "no module file .\\missing.gau"},
+        // A module path in a script starts from the script's folder, named after the case.
+        Refusal{"MissingModuleFile", "load .\\missing.gau\n", "MissingModuleFile\\missing.gau"},
         Refusal{"SystemLibraryIsNoGauge", "load C:/windows/system32/winmm.dll\n",
                 "not a gauge module: it exports no Linkage record"},
         Refusal{"SleepWithoutSeconds", "sleep\n", "refused.panel:1: usage: sleep SECONDS"},

@@ -33,7 +33,8 @@ TEST(FromAnyFolder, InfoRunAndDemoMakeTheirClickWithoutABox) {
   folder.Write("flight/click.panel",
                "load Vexo_EADI\nclick Vexo_EADI FdOnSwitchArea\nexpect block fdOn 1\n");
   folder.Write("flight/approach.panel",
-               "load Vexo_EADI\nmodel approach\nclick Vexo_EADI FdOnSwitchArea\nwait 1\n");
+               "load Vexo_EADI\nmodel approach\nclick Vexo_EADI FdOnSwitchArea\n"
+               "moment \"Director on\"\nwait 1\n");
 
   const test::ProcessResult info =
       test::RunPanelhost({"info", "Vexo_EADI"}, folder.Path(), kPlainEnvironment);

@@ -8,7 +8,7 @@
 #endif
 #include "host/feed/feed_cli.h"
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
   app.require_subcommand(1);
 
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   panel::viewer::DescribeOptions(*view, viewOptions);
 #endif
 
-  CLI11_PARSE(app, argc, argv);
+  if (const std::optional<int> refused = panel::cli::ParseCommandLine(app, argc, argv))
+    return *refused;
 
   if (*run) return panel::cli::Run(script, json, trace, feed);
   if (*record) return panel::feed::Record(recordSettings, std::cerr, std::cerr);
@@ -83,4 +84,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   return 2;
+}
+
+int main(int argc, char** argv) {
+  return panel::cli::Stoppable([&] { return Main(argc, argv); });
 }

@@ -18,6 +18,14 @@ int PresentOnStderr(const ShownMessage& message) {
   return 1;
 }
 
+std::string SharedMemoryScopeProblem() {
+#if PANEL_HAVE_PLATFORM_HOOKS
+  return platform::SharedMemoryScopeProblem();
+#else
+  return "";
+#endif
+}
+
 #if PANEL_HAVE_PLATFORM_HOOKS
 namespace {
 

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "host/core/error.h"
+#include "host/core/picture.h"
+#include "host/core/stop_signal.h"
 
 namespace panel {
 
@@ -46,12 +48,23 @@ class Runner {
     return *gauge;
   }
 
-  void Passes(int64_t count) {
-    for (int64_t i = 0; i < count; ++i) panel_.Pass();
+  // Every pass of a script comes through here, so that a stop signal ends a long wait between
+  // two passes.
+  void Pass() {
+    ThrowIfStopped();
+    panel_.Pass();
   }
 
+  void Passes(int64_t count) {
+    for (int64_t i = 0; i < count; ++i) Pass();
+  }
+
+  // The parser bounds a line's passes at the rate its earlier lines set; a front end that changes
+  // the rate between lines must not make them overflow.
   int64_t PassesFor(double seconds) const {
-    return std::llround(seconds * panel_.PassesPerSecond());
+    const double passes = seconds * panel_.PassesPerSecond();
+    if (!(passes <= 1e9)) throw Error(Show(passes) + " passes are more than one line may run");
+    return std::llround(passes);
   }
 
   void Fail(const std::string& expected, const std::string& got) {
@@ -72,7 +85,7 @@ class Runner {
       panel_.ClickArea(gauge, *click.area);
     else
       panel_.Click(gauge, click.point);
-    panel_.Pass();
+    Pass();
   }
 
   void operator()(const command::Drag& drag) {
@@ -80,7 +93,7 @@ class Runner {
     MouseArea* area = gauge.HitArea(drag.points.front(), LeftDrag);
     for (const GaugePoint& point : drag.points) {
       if (area) panel_.DragTo(gauge, *area, point);
-      panel_.Pass();
+      Pass();
     }
   }
 
@@ -97,7 +110,7 @@ class Runner {
       const double share = static_cast<double>(step) / static_cast<double>(steps);
       panel_.Variables().Set(ramp.id,
                              step == steps ? ramp.to : ramp.from + (ramp.to - ramp.from) * share);
-      panel_.Pass();
+      Pass();
     }
   }
 
@@ -150,6 +163,8 @@ class Runner {
 
   void operator()(const command::ExpectPixel& expect) {
     Gauge& gauge = GaugeOf(expect.gauge);
+    if (const std::string missing = PicturesIncomplete(); !missing.empty())
+      throw Error("cannot compare a pixel of " + std::string(gauge.Name()) + ": " + missing);
     const Framebuffer frame = panel_.Picture(gauge);
     const std::string subject = std::string(gauge.Name()) + " pixel " +
                                 std::to_string(expect.point.x) + " " +
@@ -200,6 +215,7 @@ int Script::Run(Panel& panel, std::ostream& failures) const {
   Runner runner(panel, fileName_, failures);
   for (const ScriptLine& line : lines_) {
     runner.line = &line;
+    ThrowIfStopped();
     try {
       std::visit(runner, line.command);
     } catch (const Error& error) {

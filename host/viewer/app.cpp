@@ -13,6 +13,7 @@
 
 #include "host/core/error.h"
 #include "host/core/picture.h"
+#include "host/core/stop_signal.h"
 #include "platform/posix/host_hooks.h"
 
 #if PANEL_VIEWER_HAVE_DEMO
@@ -85,7 +86,7 @@ void App::UpdateLayout() {
 }
 
 void App::Loop() {
-  while (!view_.quit) {
+  while (!view_.quit && !StopSignal()) {
     std::deque<SDL_Event> batch;
     batch.swap(deferred_);
     SDL_Event event;

@@ -238,7 +238,7 @@ TEST(Feed, RecordStopsOnSigtermKeepingWhatArrivedAndNeverOverwritesUnasked) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   kill(recorder.pid, SIGTERM);
   const ProcessResult stopped = FinishPanelhost(recorder);
-  EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+  EXPECT_EQ(stopped.exitCode, 128 + SIGTERM) << stopped.err;
   EXPECT_NE(stopped.err.find("recorded 3 records"), std::string::npos) << stopped.err;
   const std::string kept = ReadFile(folder.Path() / "kept.rec");
 

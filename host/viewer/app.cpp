@@ -267,7 +267,7 @@ void App::Screenshot() {
     char name[32];
     std::snprintf(name, sizeof name, "panel-%04d.png", number);
     const std::filesystem::path file = options_.shots / name;
-    if (std::filesystem::exists(file)) continue;
+    if (std::filesystem::exists(file, ignored)) continue;
     try {
       WritePng(session_->Current().PanelPicture(), file);
       session_->Note("screenshot " + file.string());

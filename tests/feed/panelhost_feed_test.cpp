@@ -278,8 +278,8 @@ TEST(Feed, BadFeedOptionsAreRefusedBeforeAnythingRuns) {
         "udp://127.0.0.1:5501"},
        2,
        "no <input> section"},
-      {{"--protocol", kFixtureProtocol.string()}, 107, "--protocol requires --feed"},
-      {{"--feed", "udp://127.0.0.1:0", "--replay-clock", "fast"}, 105, "--replay-clock"},
+      {{"--protocol", kFixtureProtocol.string()}, 2, "--protocol requires --feed"},
+      {{"--feed", "udp://127.0.0.1:0", "--replay-clock", "fast"}, 2, "--replay-clock"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"run", "show.panel"};

@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct StopCase {
   const char* name;
   int signal;
-  const char* command;  // run or demo
+  const char* command;  // run, demo or view
   const char* gauges;   // load lines
 };
 
@@ -313,14 +313,17 @@ TEST_P(StopSignal, EndsTheRunPromptlyAndReleasesTheBlock) {
   // Far longer than any test may wait; the signal must end it.
   folder.Write(kScript, std::string(GetParam().gauges) + "pass\npng started.png\nwait 1000000\n");
   std::vector<std::string> argv = {test::kPanelhost.string(), GetParam().command};
-  if (std::string(GetParam().command) == "demo")
+  const std::string command = GetParam().command;
+  if (command == "demo")
     argv.insert(argv.end(), {"--script", kScript, "--out", "out"});
+  else if (command == "view")
+    argv.insert(argv.end(), {"--script", kScript});
   else
     argv.push_back(kScript);
   const test::StartedProcess started =
       test::StartProcess(argv, folder.Path(),
                          {"PANEL_GAUGE_PATH=" + test::kGaugeDir.string(), "SDL_AUDIODRIVER=dummy",
-                          "SDL_NO_SIGNAL_HANDLERS=0"});
+                          "SDL_VIDEODRIVER=dummy", "SDL_NO_SIGNAL_HANDLERS=0"});
   for (int i = 0; i < 6000 && !std::filesystem::exists(folder.Path() / "started.png"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(folder.Path() / "started.png"))
@@ -337,13 +340,14 @@ TEST_P(StopSignal, EndsTheRunPromptlyAndReleasesTheBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, StopSignal,
-    testing::Values(StopCase{"RunWithTheDirectorEndsOnSigterm", SIGTERM, "run", "load Vexo_EADI\n"},
-                    StopCase{"RunWithTheDirectorEndsOnSigint", SIGINT, "run",
-                             "load Vexo_EADI\nload QM_tharsis.throttles\n"},
-                    StopCase{"RunWithTheThrottlesEndsOnSigterm", SIGTERM, "run",
-                             "load QM_tharsis.throttles\n"},
-                    StopCase{"DemoEndsOnSigint", SIGINT, "demo",
-                             "load Vexo_EADI\nload QM_tharsis.throttles\n"}),
+    testing::Values(
+        StopCase{"RunWithTheDirectorEndsOnSigterm", SIGTERM, "run", "load Vexo_EADI\n"},
+        StopCase{"RunWithTheDirectorEndsOnSigint", SIGINT, "run",
+                 "load Vexo_EADI\nload QM_tharsis.throttles\n"},
+        StopCase{"RunWithTheThrottlesEndsOnSigterm", SIGTERM, "run", "load QM_tharsis.throttles\n"},
+        StopCase{"DemoEndsOnSigint", SIGINT, "demo", "load Vexo_EADI\nload QM_tharsis.throttles\n"},
+        // The viewer plays the script on the gauges it opened.
+        StopCase{"ViewEndsOnSigterm", SIGTERM, "view", "load Vexo_EADI\n"}),
     [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What every subcommand shares at its entry: the command line checked, the environment checked,
 // and a stop by signal turned into its exit code.
+#include <filesystem>
 #include <iostream>
 
 #include "host/cli/commands.h"
@@ -49,6 +50,10 @@ int Stoppable(const std::function<int()>& command) {
     code = command();
   } catch (const Interrupted&) {
     // The objects of the command are gone: gauges killed, block released.
+  } catch (const std::filesystem::filesystem_error& error) {
+    // Lookups take error codes; one that a library makes for us must not abort the process.
+    std::cerr << "panelhost: " << Excerpt(error.what(), 1024) << "\n";
+    return 2;
   }
   if (const int signal = StopSignal()) {
     std::cerr << "\npanelhost: stopped by " << SignalName(signal) << "\n";

@@ -219,7 +219,8 @@ int Script::Run(Panel& panel, std::ostream& failures) const {
     try {
       std::visit(runner, line.command);
     } catch (const Error& error) {
-      throw Error(fileName_ + ":" + std::to_string(line.number) + ": " + error.what());
+      throw Error(fileName_ + ":" + std::to_string(line.number) + ": " +
+                  Excerpt(error.what(), 1024));
     }
   }
   return runner.failed;

@@ -63,7 +63,9 @@ class Runner {
   // the rate between lines must not make them overflow.
   int64_t PassesFor(double seconds) const {
     const double passes = seconds * panel_.PassesPerSecond();
-    if (!(passes <= 1e9)) throw Error(Show(passes) + " passes are more than one line may run");
+    if (!(passes <= Script::kMostPasses))
+      throw Error(Show(passes) + " passes at this rate, more than the " +
+                  std::to_string(Script::kMostPasses) + " one line may run");
     return std::llround(passes);
   }
 

@@ -15,8 +15,7 @@ namespace panel {
 
 namespace {
 
-// The most passes one line may run.
-constexpr int64_t kMostPasses = 100'000'000;
+constexpr int64_t kMostPasses = Script::kMostPasses;
 
 struct Token {
   std::string text;

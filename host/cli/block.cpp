@@ -75,6 +75,16 @@ int Block(const BlockRequest& request) {
   try {
     std::unique_ptr<NamedBlock> block = NamedBlock::Open();
     const bool changes = request.action == "set" || request.action == "toggle";
+    // A word or value the action does not take is a mistake, never silently dropped.
+    auto takesNo = [&](const std::string& extra, const char* usage) {
+      if (!extra.empty())
+        throw Error("\"" + Excerpt(extra) + "\" is one argument too many: " + usage);
+    };
+    if (request.action.empty() || request.action == "show") {
+      takesNo(request.word, "block [show] [--all] [--json]");
+    } else if (request.action == "get" || request.action == "toggle") {
+      takesNo(request.value, request.action == "get" ? "block get WORD" : "block toggle WORD");
+    }
     if (request.action.empty() || request.action == "show") {
       Print(*block, request.allWords, request.json);
     } else if (request.action == "get") {

@@ -1,12 +1,23 @@
 // The subcommands of panelhost; each returns the process exit code.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "host/feed/feed.h"
 
 namespace panel::cli {
+
+// Parses the command line; an exit code when the process ends here: 0 after --help, 2 for an
+// unknown subcommand, a usage error or an environment the panel cannot run in.
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
+
+// Runs a subcommand with SIGINT and SIGTERM caught: a run they stop unwinds (gauges killed, the
+// block released) and ends with 128 + the signal.
+int Stoppable(const std::function<int()>& command);
 
 // 0: ran and every expectation held; 1: an expectation failed; 2: the script or a module is bad.
 // With a feed source, its records set the host variables before every pass.

@@ -14,7 +14,7 @@
 #include "host/panels/viewer/panel_viewer.h"
 #endif
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "panelhost " PANEL_VERSION " (commit " PANEL_COMMIT ")",
@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
   for (Runtime& runtime : runtimes)
     panel::cli::AddRuntimeOptions(*runtime.command, runtime.options, runtime.defaults);
 
-  CLI11_PARSE(app, argc, argv);
+  if (const std::optional<int> refused = panel::cli::ParseCommandLine(app, argc, argv))
+    return *refused;
 
   for (const Runtime& runtime : runtimes) {
     if (!*runtime.command) continue;
@@ -139,4 +140,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   return 2;
+}
+
+int main(int argc, char** argv) {
+  return panel::cli::Stoppable([&] { return Main(argc, argv); });
 }

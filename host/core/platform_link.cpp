@@ -34,6 +34,14 @@ void UseSilentAudio(bool silent) {
 #endif
 }
 
+std::string SharedMemoryScopeProblem() {
+#if PANEL_HAVE_PLATFORM_HOOKS
+  return platform::SharedMemoryScopeProblem();
+#else
+  return "";
+#endif
+}
+
 #if PANEL_HAVE_PLATFORM_HOOKS
 namespace {
 

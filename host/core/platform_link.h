@@ -20,6 +20,10 @@ struct ShownMessage {
 // Shows a module's message to the user and returns the button chosen (1 for OK).
 using MessagePresenter = std::function<int(const ShownMessage&)>;
 
+// Why the environment's PANEL_SHARED_MEMORY_SCOPE cannot keep this panel's shared blocks apart,
+// or "" when it is unset or fit (or the platform takes no scope).
+std::string SharedMemoryScopeProblem();
+
 // One stderr line "CAPTION: TEXT", newlines in the text written as \n; returns OK.
 int PresentOnStderr(const ShownMessage& message);
 

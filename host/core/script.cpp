@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "host/core/error.h"
+#include "host/core/picture.h"
+#include "host/core/stop_signal.h"
 
 namespace panel {
 
@@ -46,12 +48,25 @@ class Runner {
     return *gauge;
   }
 
-  void Passes(int64_t count) {
-    for (int64_t i = 0; i < count; ++i) panel_.Pass();
+  // Every pass of a script comes through here, so that a stop signal ends a long wait between
+  // two passes.
+  void Pass() {
+    ThrowIfStopped();
+    panel_.Pass();
   }
 
+  void Passes(int64_t count) {
+    for (int64_t i = 0; i < count; ++i) Pass();
+  }
+
+  // The parser bounds a line's passes at the rate its earlier lines set; a front end that changes
+  // the rate between lines must not make them overflow.
   int64_t PassesFor(double seconds) const {
-    return std::llround(seconds * panel_.PassesPerSecond());
+    const double passes = seconds * panel_.PassesPerSecond();
+    if (!(passes <= Script::kMostPasses))
+      throw Error(Show(passes) + " passes at this rate, more than the " +
+                  std::to_string(Script::kMostPasses) + " one line may run");
+    return std::llround(passes);
   }
 
   void Fail(const std::string& expected, const std::string& got) {
@@ -74,7 +89,7 @@ class Runner {
       warnings_ << file_ << ":" << line->number << ": warning: no mouse area of " << gauge.Name()
                 << " takes a left click at " << click.point.x << " " << click.point.y
                 << "; the click did nothing\n";
-    panel_.Pass();
+    Pass();
   }
 
   void operator()(const command::Drag& drag) {
@@ -82,7 +97,7 @@ class Runner {
     MouseArea* area = gauge.HitArea(drag.points.front(), LeftDrag);
     for (const GaugePoint& point : drag.points) {
       if (area) panel_.DragTo(gauge, *area, point);
-      panel_.Pass();
+      Pass();
     }
   }
 
@@ -99,7 +114,7 @@ class Runner {
       const double share = static_cast<double>(step) / static_cast<double>(steps);
       panel_.Variables().Set(ramp.id,
                              step == steps ? ramp.to : ramp.from + (ramp.to - ramp.from) * share);
-      panel_.Pass();
+      Pass();
     }
   }
 
@@ -162,6 +177,8 @@ class Runner {
 
   void operator()(const command::ExpectPixel& expect) {
     Gauge& gauge = GaugeOf(expect.gauge);
+    if (const std::string missing = PicturesIncomplete(); !missing.empty())
+      throw Error("cannot compare a pixel of " + std::string(gauge.Name()) + ": " + missing);
     const Framebuffer frame = panel_.Picture(gauge);
     const std::string subject = std::string(gauge.Name()) + " pixel " +
                                 std::to_string(expect.point.x) + " " +
@@ -217,10 +234,12 @@ int Script::Run(Panel& panel, std::ostream& failures, std::ostream& warnings) co
   Runner runner(panel, fileName_, failures, warnings);
   for (const ScriptLine& line : lines_) {
     runner.line = &line;
+    ThrowIfStopped();
     try {
       std::visit(runner, line.command);
     } catch (const Error& error) {
-      throw Error(fileName_ + ":" + std::to_string(line.number) + ": " + error.what());
+      throw Error(fileName_ + ":" + std::to_string(line.number) + ": " +
+                  Excerpt(error.what(), 1024));
     }
   }
   return runner.failed;

@@ -117,6 +117,9 @@ struct ScriptLine {
 
 class Script {
  public:
+  // The most passes one line may run (a pass count, or a wait or ramp at the rate in force).
+  static constexpr int64_t kMostPasses = 100'000'000;
+
   // Reads and checks the whole script against the panel, opening the modules it loads (their
   // gauges are installed when the load line runs). Throws Error "FILE:LINE: what" for the first
   // line that does not parse or names something unknown.

@@ -5,10 +5,10 @@
 #include <webp/mux.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
 #include "host/core/error.h"
+#include "host/core/replace_file.h"
 
 namespace panel::demo {
 
@@ -75,11 +75,13 @@ void Animation::Write(const std::filesystem::path& file, double holdSeconds) {
     throw Error(file.string() + ": cannot assemble the animation (" +
                 WebPAnimEncoderGetError(encoder_->encoder) + ")");
   }
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(data.bytes), static_cast<std::streamsize>(data.size));
-  const bool written = static_cast<bool>(out.flush());
+  try {
+    ReplaceFile(file, {reinterpret_cast<const char*>(data.bytes), data.size});
+  } catch (const Error&) {
+    WebPDataClear(&data);
+    throw;
+  }
   WebPDataClear(&data);
-  if (!written) throw Error(file.string() + ": cannot write the animation");
 }
 
 }  // namespace panel::demo

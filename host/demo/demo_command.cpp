@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include "host/core/named_block.h"
 #include "host/core/panel.h"
 #include "host/core/picture.h"
+#include "host/core/replace_file.h"
 #include "host/core/script.h"
 #include "host/demo/contact_sheet.h"
 #include "host/demo/model_command.h"
@@ -33,10 +33,9 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
 }
 
 void WriteFile(const std::filesystem::path& file, const auto& writer) {
-  std::ofstream out(file, std::ios::binary);
-  if (!out) throw Error(file.string() + ": cannot write");
-  writer(out);
-  if (!out.flush()) throw Error(file.string() + ": writing failed");
+  std::ostringstream text;
+  writer(text);
+  ReplaceFile(file, text.str());
 }
 
 // The passes a script runs, for the progress bar.

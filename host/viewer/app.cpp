@@ -13,6 +13,7 @@
 
 #include "host/core/error.h"
 #include "host/core/picture.h"
+#include "host/core/stop_signal.h"
 #include "host/viewer/stop_signals.h"
 #include "platform/posix/host_hooks.h"
 
@@ -95,7 +96,7 @@ void App::UpdateLayout() {
 }
 
 void App::Loop() {
-  while (!view_.quit && !StopSignals::Received()) {
+  while (!view_.quit && !StopSignals::Received() && !StopSignal()) {
     std::deque<SDL_Event> batch;
     batch.swap(deferred_);
     SDL_Event event;
@@ -280,7 +281,7 @@ void App::Screenshot() {
     char name[32];
     std::snprintf(name, sizeof name, "panel-%04d.png", number);
     const std::filesystem::path file = options_.shots / name;
-    if (std::filesystem::exists(file)) continue;
+    if (std::filesystem::exists(file, ignored)) continue;
     try {
       WritePng(session_->Current().PanelPicture(), file);
       session_->Note("screenshot " + file.string());

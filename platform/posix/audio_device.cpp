@@ -23,6 +23,9 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
   std::shared_ptr<AudioDevice> device(new AudioDevice);
   // A hint of normal priority: a driver named in SDL_AUDIODRIVER still wins over it.
   if (silentOutput) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_NORMAL);
+  // SDL would otherwise take over SIGINT and SIGTERM of the host that loaded the module, and
+  // the process then ignores Ctrl-C.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   device->subsystemStarted_ = true;
   RouteAlsaMessages();

@@ -43,4 +43,8 @@ struct SoundCounters {
 PANEL_PLATFORM_CONTROL SoundCounters ReadSoundCounters();
 PANEL_PLATFORM_CONTROL void ResetSoundCounters();
 
+// Why PANEL_SHARED_MEMORY_SCOPE cannot scope the named mappings, or "" when it is unset or fit.
+// An unfit scope is ignored by the mappings; a host refuses to start with it.
+PANEL_PLATFORM_CONTROL std::string SharedMemoryScopeProblem();
+
 }  // namespace panel::platform

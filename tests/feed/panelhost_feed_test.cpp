@@ -309,7 +309,7 @@ TEST(Feed, RecordStopsOnSigtermKeepingWhatArrivedAndNeverOverwritesUnasked) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   kill(recorder.pid, SIGTERM);
   const ProcessResult stopped = FinishPanelhost(recorder);
-  EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+  EXPECT_EQ(stopped.exitCode, 128 + SIGTERM) << stopped.err;
   EXPECT_NE(stopped.err.find("recorded 3 records"), std::string::npos) << stopped.err;
   const std::string kept = ReadFile(folder.Path() / "kept.rec");
 
@@ -349,8 +349,8 @@ TEST(Feed, BadFeedOptionsAreRefusedBeforeAnythingRuns) {
         "udp://127.0.0.1:5501"},
        2,
        "no <input> section"},
-      {{"--protocol", kFixtureProtocol.string()}, 107, "--protocol requires --feed"},
-      {{"--feed", "udp://127.0.0.1:0", "--replay-clock", "fast"}, 105, "--replay-clock"},
+      {{"--protocol", kFixtureProtocol.string()}, 2, "--protocol requires --feed"},
+      {{"--feed", "udp://127.0.0.1:0", "--replay-clock", "fast"}, 2, "--replay-clock"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"run", "show.panel"};

@@ -468,10 +468,10 @@ Script Script::Load(const std::filesystem::path& file, Panel& panel,
   if (!in) throw Error(file.string() + ": cannot read the script: " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  std::error_code unplaced;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, unplaced);
   return Parse(text.str(), file.string(), panel, extensions,
-               error ? file.parent_path() : absolute.parent_path());
+               unplaced ? file.parent_path() : absolute.parent_path());
 }
 
 }  // namespace panel

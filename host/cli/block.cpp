@@ -8,6 +8,7 @@
 #include "host/cli/commands.h"
 #include "host/core/error.h"
 #include "host/core/named_block.h"
+#include "host/core/state_json.h"
 
 namespace panel::cli {
 
@@ -51,7 +52,7 @@ void Print(const NamedBlock& block, bool allWords, bool json) {
       if (name.empty() && !allWords) continue;
       words[name.empty() ? std::to_string(offset) : name] = block.ReadWord(offset);
     }
-    std::cout << words.dump() << "\n";
+    std::cout << JsonText(words) << "\n";
     return;
   }
   for (size_t offset = 0; offset < kSharedBlockSize; offset += 4) {

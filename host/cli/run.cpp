@@ -42,7 +42,7 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
     if (printJson) {
       nlohmann::ordered_json state = PanelState(panel);
       if (feed) state["feed"] = feed::StatusJson(feed->Status());
-      std::cout << state.dump(2) << "\n";
+      std::cout << JsonText(state, 2) << "\n";
     }
     return failed == 0 ? 0 : 1;
   } catch (const Error& error) {

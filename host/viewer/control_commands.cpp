@@ -133,7 +133,7 @@ std::optional<std::string> App::Control(const std::string& line) {
       nlohmann::ordered_json state = PanelState(panel);
       if (const feed::Feed* feed = session_->LiveFeed())
         state["feed"] = feed::StatusJson(feed->Status());
-      return "ok " + state.dump();
+      return "ok " + JsonText(state);
     }
     if (verb == "sync") {
       Expect(words, 1, "sync");

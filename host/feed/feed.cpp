@@ -182,12 +182,20 @@ void Feed::BeforePass(Panel& panel) {
 void Feed::Take(const Datagram& datagram) {
   for (std::string_view text : SplitRecords(protocol_.output, datagram.text)) {
     const ParsedRecord parsed = ParseRecord(protocol_.output, text);
-    if (!parsed.Ok()) {
+    std::string problem = parsed.problem;
+    std::vector<HostValue> values;
+    if (parsed.Ok()) {
+      values = mapping_.Convert(parsed, datagram.time);
+      if (const std::optional<uint32_t> id = FirstNotFinite(values))
+        problem = "gives host variable " + std::to_string(*id) +
+                  " a value out of range (a field too large for its conversion)";
+    }
+    if (!problem.empty()) {
       ++rejected_;
       lastProblem_ =
           (datagram.line > 0 ? settings_.source.substr(5) + ":" + std::to_string(datagram.line)
                              : "record " + std::to_string(records_ + rejected_)) +
-          ": " + parsed.problem;
+          ": " + problem;
       if (report_ && (rejected_ == 1 || rejected_ >= reportedAt_ * 10)) {
         report_(rejected_ == 1 ? "feed: record refused, " + lastProblem_
                                : "feed: " + std::to_string(rejected_) +
@@ -196,7 +204,7 @@ void Feed::Take(const Datagram& datagram) {
       }
       continue;
     }
-    newest_ = mapping_.Convert(parsed, datagram.time);
+    newest_ = std::move(values);
     newestTime_ = datagram.time;
     simTime_ = mapping_.Number(parsed, Property::ElapsedSec);
     for (size_t engine = 0; engine < 4; ++engine) {

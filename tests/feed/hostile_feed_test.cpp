@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <thread>
 
 #include "feed_support.h"
@@ -89,6 +90,33 @@ TEST(HostileFeed, RefusedRecordsWithBytesThatAreNotTextStillGiveTheJsonState) {
             0u)
       << problem;
   EXPECT_NE(problem.find("is not a finite number"), std::string::npos) << problem;
+}
+
+TEST(HostileFeed, ARecordWhoseConversionOverflowsIsRefusedWhole) {
+  // A vertical speed within a double's range in feet a second, beyond it in our units.
+  const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
+  std::string fields[15];
+  std::istringstream split(turn[3].text);
+  for (std::string& field : fields) std::getline(split, field, ',');
+  fields[FixtureRecord::VerticalSpeedFps] = "-12e306";
+  std::string record;
+  for (const std::string& field : fields) record += (record.empty() ? "" : ",") + field;
+  TempFolder folder;
+  folder.Write("big.rec",
+               RecordingText(turn, 3) + std::to_string(turn[2].time + 0.01) + " " + record + "\n");
+  folder.Write("show.panel", "load Vexo_EADI\nwait 1\n");
+  const ProcessResult run =
+      RunPanelhost({"run", "show.panel", "--json", "--feed", "file:big.rec", "--protocol",
+                    kFixtureProtocol.string(), "--replay-clock", "panel"},
+                   folder.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json state = Json::parse(run.out);
+  EXPECT_EQ(state["feed"]["records"], 3);
+  EXPECT_EQ(state["feed"]["rejected"], 1);
+  EXPECT_EQ(state["feed"]["lastProblem"],
+            "big.rec:4: gives host variable 65 a value out of range (a field too large for its "
+            "conversion)");
+  EXPECT_EQ(state["variables"]["61"].get<double>(), turn[2][FixtureRecord::Ias]);
 }
 
 // Waits until the recorder says it listens.

@@ -66,6 +66,31 @@ TEST(HostileFeed, ProtocolsThatWouldExhaustTheHostAreRefusedWithTheirPlace) {
   }
 }
 
+TEST(HostileFeed, AThrottleThatDoesNotFitItsFieldIsNotSentCutShort) {
+  TempFolder folder;
+  folder.Write("huge.xml",
+               ProtocolText(ChunkText("/orientation/pitch-deg", "float", "%.3f"),
+                            "<input><chunk><name>lever</name><type>float</type><format>%.1f"
+                            "</format><factor>1e300</factor>"
+                            "<node>/controls/engines/engine[1]/throttle</node></chunk></input>\n"));
+  folder.Write("pitch.rec", "1797807772.0 1.5\n");
+  folder.Write("drag.panel", "load QM_tharsis.throttles\ndrag QM_tharsis.throttles 70 80\npass\n");
+  const ProcessResult run = RunPanelhost(
+      {"run", "drag.panel", "--json", "--feed", "file:pitch.rec", "--protocol", "huge.xml",
+       "--replay-clock", "panel", "--feed-input", "udp://127.0.0.1:" + std::to_string(FreePort())},
+      folder.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json input = Json::parse(run.out)["feed"]["input"];
+  EXPECT_EQ(input["sent"], 0) << input;
+  EXPECT_GE(input["failures"].get<int>(), 1) << input;
+  EXPECT_NE(input.value("lastProblem", "").find("input chunk \"lever\": the value "),
+            std::string::npos)
+      << input;
+  EXPECT_NE(input.value("lastProblem", "").find(" does not fit its format \"%.1f\""),
+            std::string::npos)
+      << input;
+}
+
 TEST(HostileFeed, RefusedRecordsWithBytesThatAreNotTextStillGiveTheJsonState) {
   // A recording whose name and one refused record are not UTF-8.
   TempFolder folder;

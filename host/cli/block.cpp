@@ -9,6 +9,7 @@
 #include "host/core/error.h"
 #include "host/core/named_block.h"
 #include "host/core/nearest.h"
+#include "host/core/state_json.h"
 
 namespace panel::cli {
 
@@ -57,7 +58,7 @@ void Print(const NamedBlock& block, bool allWords, bool json) {
       if (name.empty() && !allWords) continue;
       words[name.empty() ? std::to_string(offset) : name] = block.ReadWord(offset);
     }
-    std::cout << words.dump() << "\n";
+    std::cout << JsonText(words) << "\n";
     return;
   }
   for (size_t offset = 0; offset < kSharedBlockSize; offset += 4) {

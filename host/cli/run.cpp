@@ -47,7 +47,7 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
       nlohmann::ordered_json state = PanelState(panel);
       if (feed) state["feed"] = feed::StatusJson(feed->Status());
       if (panelFile->layout) state["windows"] = panelFile->layout->Json(panel);
-      std::cout << state.dump(2) << "\n";
+      std::cout << JsonText(state, 2) << "\n";
     }
     return failed == 0 ? 0 : 1;
   } catch (const Error& error) {

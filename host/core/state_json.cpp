@@ -47,6 +47,10 @@ Json ElementJson(const Gauge& gauge, const TreeEntry& entry) {
 
 }  // namespace
 
+std::string JsonText(const nlohmann::ordered_json& json, int indent) {
+  return json.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 nlohmann::ordered_json PanelState(const Panel& panel) {
   Json state;
   Json gauges = Json::object();

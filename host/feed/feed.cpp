@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "host/core/error.h"
@@ -60,18 +61,21 @@ double ThrottleFraction(double hostValue) {
   return std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
 }
 
-// A chunk's value printed with the chunk's own format, checked when the protocol was read.
-std::string Printed(const Chunk& chunk, double value) {
+// A chunk's value printed with the chunk's own format, checked when the protocol was read; none
+// when the printed value does not fit a field (a factor that makes it huge).
+std::optional<std::string> Printed(const Chunk& chunk, double value) {
   double printed = chunk.offset + chunk.factor * value;
   if (!std::isfinite(printed)) printed = 0.0;
-  char text[128];
+  char text[2 * kWidestField + 64];
+  int length = 0;
   if (chunk.type == ChunkType::Int || chunk.type == ChunkType::Bool) {
     const double whole = std::clamp(std::round(printed), -2147483648.0, 2147483647.0);
-    std::snprintf(text, sizeof text, chunk.format.text.c_str(), static_cast<int>(whole));
+    length = std::snprintf(text, sizeof text, chunk.format.text.c_str(), static_cast<int>(whole));
   } else {
-    std::snprintf(text, sizeof text, chunk.format.text.c_str(), printed);
+    length = std::snprintf(text, sizeof text, chunk.format.text.c_str(), printed);
   }
-  return text;
+  if (length < 0 || static_cast<size_t>(length) >= sizeof text) return std::nullopt;
+  return std::string(text, static_cast<size_t>(length));
 }
 
 }  // namespace
@@ -178,12 +182,20 @@ void Feed::BeforePass(Panel& panel) {
 void Feed::Take(const Datagram& datagram) {
   for (std::string_view text : SplitRecords(protocol_.output, datagram.text)) {
     const ParsedRecord parsed = ParseRecord(protocol_.output, text);
-    if (!parsed.Ok()) {
+    std::string problem = parsed.problem;
+    std::vector<HostValue> values;
+    if (parsed.Ok()) {
+      values = mapping_.Convert(parsed, datagram.time);
+      if (const std::optional<uint32_t> id = FirstNotFinite(values))
+        problem = "gives host variable " + std::to_string(*id) +
+                  " a value out of range (a field too large for its conversion)";
+    }
+    if (!problem.empty()) {
       ++rejected_;
       lastProblem_ =
           (datagram.line > 0 ? settings_.source.substr(5) + ":" + std::to_string(datagram.line)
                              : "record " + std::to_string(records_ + rejected_)) +
-          ": " + parsed.problem;
+          ": " + problem;
       if (report_ && (rejected_ == 1 || rejected_ >= reportedAt_ * 10)) {
         report_(rejected_ == 1 ? "feed: record refused, " + lastProblem_
                                : "feed: " + std::to_string(rejected_) +
@@ -192,7 +204,7 @@ void Feed::Take(const Datagram& datagram) {
       }
       continue;
     }
-    newest_ = mapping_.Convert(parsed, datagram.time);
+    newest_ = std::move(values);
     newestTime_ = datagram.time;
     simTime_ = mapping_.Number(parsed, Property::ElapsedSec);
     for (size_t engine = 0; engine < 4; ++engine) {
@@ -222,6 +234,7 @@ void Feed::SendThrottles(Panel& panel, double now) {
   }
   if (!moved) return;
   std::string line;
+  std::string problem;
   const ProtocolSection& input = protocol_.input;
   for (size_t i = 0; i < input.chunks.size(); ++i) {
     const Chunk& chunk = input.chunks[i];
@@ -232,11 +245,18 @@ void Feed::SendThrottles(Panel& panel, double now) {
     const double value =
         pending.active ? pending.sent
                        : ThrottleFraction(panel.Variables().Value(kThrottleVariables[engine]));
+    const std::optional<std::string> field = Printed(chunk, value);
+    if (!field) {
+      ++sendFailures_;
+      lastSendProblem_ = "input chunk \"" + chunk.name + "\": the value " +
+                         std::to_string(chunk.offset + chunk.factor * value) +
+                         " does not fit its format \"" + chunk.format.text + "\"";
+      return;
+    }
     if (i > 0) line += input.varSeparator;
-    line += Printed(chunk, value);
+    line += *field;
   }
   line += input.lineSeparator.empty() ? std::string("\n") : input.lineSeparator;
-  std::string problem;
   if (input_->Send(line, problem)) {
     ++throttlesSent_;
   } else {

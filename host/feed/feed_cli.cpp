@@ -1,6 +1,7 @@
 // Options of the feed and the recorder.
 #include "host/feed/feed_cli.h"
 
+#include <cmath>
 #include <csignal>
 #include <ostream>
 
@@ -46,8 +47,23 @@ void AddRecordOptions(CLI::App& command, RecordSettings& settings) {
   command.add_option("FILE", settings.file, "the recording to write, one record a line")
       ->required();
   command.add_option("--seconds", settings.seconds, "stop after this many seconds")
-      ->check(CLI::NonNegativeNumber);
-  command.add_option("--records", settings.records, "stop after this many records");
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            // NaN passes every comparison's negation, so it would record for ever.
+            double seconds = 0;
+            if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) || seconds < 0)
+              return "--seconds \"" + text + "\" is not a number of seconds, 0 or more";
+            return {};
+          },
+          "SECONDS"));
+  command.add_option("--records", settings.records, "stop after this many records")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+              return "--records \"" + text + "\" is not a count of records, 0 or more";
+            return {};
+          },
+          "COUNT"));
   command.add_flag("--force", settings.replace, "replace FILE if it exists");
 }
 

@@ -330,6 +330,12 @@ std::optional<double> FeedMapping::Number(const ParsedRecord& record, Property p
   return record.fields[static_cast<size_t>(chunk)].number;
 }
 
+std::optional<uint32_t> FirstNotFinite(const std::vector<HostValue>& values) {
+  for (const HostValue& value : values)
+    if (!std::isfinite(value.value)) return value.id;
+  return std::nullopt;
+}
+
 std::vector<HostValue> FeedMapping::Convert(const ParsedRecord& record, double time) {
   Flight flight;
   for (size_t p = 0; p < flight.fields.size(); ++p)

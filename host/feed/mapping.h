@@ -76,6 +76,10 @@ inline constexpr uint32_t kThrottleEventFirst = 0x1011C;
 
 // Turns the records of one protocol's output section into host variables. Keeps the marker
 // latch, so it sees every record in order.
+// The first host variable given no finite value (a field so large that its conversion
+// overflows), if any: a record giving one is refused whole.
+std::optional<uint32_t> FirstNotFinite(const std::vector<HostValue>& values);
+
 class FeedMapping {
  public:
   explicit FeedMapping(const ProtocolSection& output);

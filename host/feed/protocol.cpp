@@ -152,10 +152,20 @@ ChunkFormat FormatFrom(const std::string& text, ChunkType type, const std::strin
     size_t j = i + 1;
     while (j < text.size() && std::string_view("-+ #0").find(text[j]) != std::string_view::npos)
       ++j;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    // A width or precision is read without overflow: beyond the widest field it is refused.
+    auto count = [&](const char* what) {
+      size_t value = 0;
+      for (; j < text.size() && text[j] >= '0' && text[j] <= '9'; ++j) {
+        value = value * 10 + static_cast<size_t>(text[j] - '0');
+        if (value > kWidestField)
+          throw problem("asks for a " + std::string(what) + " over " +
+                        std::to_string(kWidestField) + " characters, more than a field holds");
+      }
+    };
+    count("width");
     if (j < text.size() && text[j] == '.') {
       ++j;
-      while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+      count("precision");
     }
     const bool longModifier = j < text.size() && text[j] == 'l';
     if (longModifier) ++j;

@@ -2,6 +2,7 @@
 // formats and separators, read from the same file that FlightGear uses.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 namespace panel::feed {
 
 enum class ChunkType { Int, Bool, Float, Double, String };
+
+// The most characters a chunk's format may ask for as its width or its precision; the printed
+// field must fit one datagram's field.
+inline constexpr size_t kWidestField = 100;
 
 // How a chunk's value is printed: literal text around exactly one conversion.
 struct ChunkFormat {

@@ -69,8 +69,17 @@ ParsedRecord ParseRecord(const ProtocolSection& section, std::string_view record
   ParsedRecord parsed;
   while (!record.empty() && (record.back() == '\n' || record.back() == '\r'))
     record.remove_suffix(1);
+  if (section.chunks.empty()) {
+    parsed.problem = "the protocol's section has no chunks to read it by";
+    return parsed;
+  }
+  // The C library's number readers stop at a NUL, so "4\0junk" would pass as 4.
+  if (record.find('\0') != std::string_view::npos) {
+    parsed.problem = "holds a NUL byte";
+    return parsed;
+  }
   std::vector<std::string_view> pieces;
-  if (section.chunks.size() == 1) {
+  if (section.chunks.size() == 1 || section.varSeparator.empty()) {
     pieces.push_back(record);
   } else {
     std::string_view rest = record;

@@ -14,6 +14,41 @@
 
 namespace panel::feed {
 
+namespace {
+
+// A record is kept on its line as received, except for the two bytes a line could not give back
+// whole: a NUL is written as a backslash and a 0, a backslash doubled; any other backslash reads
+// as itself.
+std::string Escaped(std::string_view record) {
+  std::string out;
+  out.reserve(record.size());
+  for (const char c : record) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\0')
+      out += "\\0";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string Unescaped(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '\\' || line[i + 1] == '0')) {
+      out += line[i + 1] == '0' ? '\0' : '\\';
+      ++i;
+      continue;
+    }
+    out += line[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 Recording ReadRecording(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw Error(file.string() + ": cannot open the recording");
@@ -36,7 +71,7 @@ Recording ReadRecording(const std::filesystem::path& file) {
                                    ": no time stamp before the record");
       continue;
     }
-    recording.lines.push_back({time, line.substr(blank + 1), number});
+    recording.lines.push_back({time, Unescaped(std::string_view(line).substr(blank + 1)), number});
   }
   if (in.bad()) throw Error(file.string() + ": read error");
   return recording;
@@ -68,7 +103,9 @@ size_t RecordingWriter::Write(double time, std::string_view datagram) {
     std::string_view line = datagram.substr(0, end);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty()) {
-      if (std::fprintf(out_, "%.6f %.*s\n", time, static_cast<int>(line.size()), line.data()) < 0)
+      const std::string kept = Escaped(line) + "\n";
+      if (std::fprintf(out_, "%.6f ", time) < 0 ||
+          std::fwrite(kept.data(), 1, kept.size(), out_) != kept.size())
         throw Error(file_.string() + ": write error: " + std::strerror(errno));
       ++written;
     }

@@ -1,5 +1,6 @@
 // Recorded feeds: one received record a line, "UNIX-TIME RECORD", the way `panelhost record`
-// writes them and the way the fixture flights are kept.
+// writes them and the way the fixture flights are kept. In RECORD a NUL byte is written \0 and a
+// backslash \\.
 #pragma once
 
 #include <cstdio>

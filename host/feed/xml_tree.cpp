@@ -18,14 +18,26 @@ const XmlElement* XmlElement::Child(std::string_view childName) const {
 
 namespace {
 
+// Far deeper than any protocol needs, and shallow enough that the tree, whose elements own their
+// children, is destroyed without exhausting the stack.
+constexpr size_t kDeepestNesting = 256;
+
 struct Builder {
   XML_Parser parser;
   std::unique_ptr<XmlElement> root;
   std::vector<XmlElement*> open;
+  std::string problem;  // why the builder stopped the parser
+  int problemLine = 0;
 };
 
 void OnStart(void* data, const XML_Char* name, const XML_Char**) {
   auto& builder = *static_cast<Builder*>(data);
+  if (builder.open.size() >= kDeepestNesting) {
+    builder.problem = "elements nested deeper than " + std::to_string(kDeepestNesting);
+    builder.problemLine = static_cast<int>(XML_GetCurrentLineNumber(builder.parser));
+    XML_StopParser(builder.parser, XML_FALSE);
+    return;
+  }
   auto element = std::make_unique<XmlElement>();
   element->name = name;
   element->line = static_cast<int>(XML_GetCurrentLineNumber(builder.parser));
@@ -37,7 +49,10 @@ void OnStart(void* data, const XML_Char* name, const XML_Char**) {
   builder.open.push_back(raw);
 }
 
-void OnEnd(void* data, const XML_Char*) { static_cast<Builder*>(data)->open.pop_back(); }
+void OnEnd(void* data, const XML_Char*) {
+  auto& builder = *static_cast<Builder*>(data);
+  if (!builder.open.empty()) builder.open.pop_back();
+}
 
 void OnText(void* data, const XML_Char* text, int length) {
   auto& builder = *static_cast<Builder*>(data);
@@ -48,7 +63,7 @@ void OnText(void* data, const XML_Char* text, int length) {
 
 std::unique_ptr<XmlElement> ParseXml(std::string_view text, const std::string& fileName) {
   if (text.size() > (1u << 24)) throw Error(fileName + ": too large for a protocol file");
-  Builder builder{XML_ParserCreate(nullptr), nullptr, {}};
+  Builder builder{XML_ParserCreate(nullptr), nullptr, {}, {}, 0};
   if (!builder.parser) throw Error(fileName + ": out of memory for the XML parser");
   XML_SetUserData(builder.parser, &builder);
   XML_SetElementHandler(builder.parser, OnStart, OnEnd);
@@ -56,7 +71,9 @@ std::unique_ptr<XmlElement> ParseXml(std::string_view text, const std::string& f
   const bool parsed = XML_Parse(builder.parser, text.data(), static_cast<int>(text.size()),
                                 XML_TRUE) == XML_STATUS_OK;
   std::string problem;
-  if (!parsed)
+  if (!parsed && !builder.problem.empty())
+    problem = fileName + ":" + std::to_string(builder.problemLine) + ": " + builder.problem;
+  else if (!parsed)
     problem = fileName + ":" + std::to_string(XML_GetCurrentLineNumber(builder.parser)) + ": " +
               XML_ErrorString(XML_GetErrorCode(builder.parser));
   XML_ParserFree(builder.parser);

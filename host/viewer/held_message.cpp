@@ -20,7 +20,7 @@ std::string App::StateAnswer() {
     state["messageBox"] = {{"caption", openMessage_->caption},
                            {"text", openMessage_->text},
                            {"style", openMessage_->style}};
-  return "ok " + state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "ok " + JsonText(state);
 }
 
 int App::HoldMessage(const ShownMessage& message) {

@@ -51,7 +51,7 @@ int Run(const std::filesystem::path& scriptFile, bool printJson) {
       std::cerr << error.what() << "\n";
       return 2;
     }
-    if (printJson) std::cout << panel::PanelState(panel).dump(2) << "\n" << std::flush;
+    if (printJson) std::cout << panel::JsonText(panel::PanelState(panel), 2) << "\n" << std::flush;
     return failed == 0 ? 0 : 1;
   } catch (const panel::Error& error) {
     std::cerr << error.what() << "\n";

@@ -43,5 +43,30 @@ TEST(ViewerFeed, TheWindowsPanelFollowsTheReplayAndShowsWhenItGoesStale) {
   EXPECT_EQ(states[1]["variables"]["80"].get<double>(), -turn[39][FixtureRecord::Roll]);
 }
 
+TEST(ViewerFeed, ItsStateShowsARefusedRecordWhoseBytesAreNotText) {
+  const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
+  TempFolder folder;
+  const std::filesystem::path recording =
+      folder.Write("bytes.rec", RecordingText(turn, 2) + std::to_string(turn[1].time + 0.01) +
+                                    " \xff" + turn[2].text + "\n");
+  std::string commands;
+  for (int i = 0; i < 18; ++i) commands += "step\n";
+  commands += "state\nquit\n";
+  const std::filesystem::path input = folder.Write("commands.txt", commands);
+  const ProcessResult view = FinishPanelhost(
+      StartPanelhost({"view", "--control", "--paused", "--feed", "file:" + recording.string(),
+                      "--protocol", kFixtureProtocol.string(), "--replay-clock", "panel"},
+                     folder.Path(), input),
+      30);
+  ASSERT_EQ(view.exitCode, 0) << view.err;
+  const size_t state = view.out.find("ok {");
+  ASSERT_NE(state, std::string::npos) << view.out;
+  const nlohmann::json json =
+      nlohmann::json::parse(view.out.substr(state + 3, view.out.find('\n', state) - state - 3));
+  EXPECT_EQ(json["feed"]["rejected"], 1);
+  const std::string problem = json["feed"]["lastProblem"];
+  EXPECT_NE(problem.find("(pitch_deg) \"\xef\xbf\xbd"), std::string::npos) << problem;
+}
+
 }  // namespace
 }  // namespace panel::feed

@@ -13,7 +13,7 @@ namespace panel::demo {
 struct Moment {
   double time = 0;
   std::string caption;
-  Framebuffer picture;  // the panel as drawn at that pass
+  Framebuffer thumbnail;  // the panel as drawn at that pass, at the contact sheet's half size
 };
 
 // Names a moment when a transcript line is the first of its kind that marks one (the first

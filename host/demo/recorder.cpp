@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "host/demo/contact_sheet.h"
 #include "host/demo/flight_model.h"
@@ -25,9 +24,9 @@ Recorder::Recorder(const DemoOptions& options, Panel& panel, uint64_t totalPasse
 void Recorder::AfterPass(Panel& panel) {
   const size_t before = transcript_.Lines().size();
   transcript_.Observe(panel);
-  std::optional<Framebuffer> picture;
+  const Framebuffer* picture = nullptr;
   auto drawn = [&]() -> const Framebuffer& {
-    if (!picture) picture = panel.PanelPicture();
+    if (!picture) picture = &view_.Update(panel);
     return *picture;
   };
   for (size_t i = before; i < transcript_.Lines().size(); ++i) {
@@ -42,7 +41,7 @@ void Recorder::AfterPass(Panel& panel) {
 }
 
 void Recorder::Note(const Panel& panel, const std::string& caption, const Framebuffer& picture) {
-  momentList_.push_back({panel.Time(), caption, picture});
+  momentList_.push_back({panel.Time(), caption, Thumbnail(picture)});
   latest_ = caption;
 }
 
@@ -58,7 +57,11 @@ void Recorder::AddFrame(const Panel& panel, const Framebuffer& picture) {
   // A script may place a gauge on the way: every frame keeps the first one's size, the panel
   // drawn from its top-left corner, cut or padded.
   const int32_t width = animationWidth_, height = animationHeight_ - kStrip;
-  Framebuffer frame(width, height + kStrip, 0xFF1C1F24u);
+  Framebuffer& frame = frame_;
+  if (frame.width != width || frame.height != height + kStrip)
+    frame = Framebuffer(width, height + kStrip, 0xFF1C1F24u);
+  else
+    std::fill(frame.pixels.begin(), frame.pixels.end(), 0xFF1C1F24u);
   for (int32_t y = 0; y < std::min(height, picture.height); ++y) {
     const auto row = picture.pixels.begin() + static_cast<size_t>(y) * picture.width;
     std::copy(row, row + std::min(width, picture.width),
@@ -69,7 +72,7 @@ void Recorder::AddFrame(const Panel& panel, const Framebuffer& picture) {
   char speed[32];
   std::snprintf(speed, sizeof speed, "%gx speed", options_.speedUp);
   captions_.Draw(frame, frame.width - 8 - captions_.Width(speed), top, speed, 0x9FB3C8);
-  animation_->Add(frame);
+  frame_ = animation_->Add(std::move(frame_));
 }
 
 }  // namespace panel::demo

@@ -12,6 +12,7 @@
 #include "host/demo/caption.h"
 #include "host/demo/demo_command.h"
 #include "host/demo/moments.h"
+#include "host/demo/panel_view.h"
 #include "host/demo/progress.h"
 #include "host/demo/transcript.h"
 
@@ -42,6 +43,8 @@ class Recorder {
   MomentFinder moments_;
   std::vector<Moment> momentList_;
   std::unique_ptr<Animation> animation_;
+  PanelView view_;
+  Framebuffer frame_;  // the next frame of the animation, drawn into a buffer the encoder gave back
   std::string latest_;
   int32_t animationWidth_ = 0;
   int32_t animationHeight_ = 0;

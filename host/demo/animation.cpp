@@ -4,6 +4,10 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -163,6 +167,10 @@ void Animation::Write(const std::filesystem::path& file, double holdSeconds) {
   // The encoder's canvases and encoded frames are not needed once the file is made.
   WebPAnimEncoderDelete(encoder.encoder);
   encoder.encoder = nullptr;
+#ifdef __GLIBC__
+  // What the encoder's thread freed stays with the process until handed back.
+  ::malloc_trim(0);
+#endif
   if (!written) throw Error(file.string() + ": cannot write the animation");
 }
 

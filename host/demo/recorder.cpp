@@ -40,6 +40,12 @@ void Recorder::AfterPass(Panel& panel) {
   if (options_.progress) progress_.Update(passes_, PanelClock(panel.Time()) + " of panel time");
 }
 
+void Recorder::Finish() {
+  progress_.Finish();
+  frame_ = Framebuffer();
+  view_ = PanelView();
+}
+
 void Recorder::Note(const Panel& panel, const std::string& caption, const Framebuffer& picture) {
   momentList_.push_back({panel.Time(), caption, Thumbnail(picture)});
   latest_ = caption;

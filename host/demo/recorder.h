@@ -25,7 +25,9 @@ class Recorder {
   Recorder(const DemoOptions& options, Panel& panel, uint64_t totalPasses, std::ostream& errors);
 
   void AfterPass(Panel& panel);
-  void Finish() { progress_.Finish(); }
+  // Ends the progress bar; the frame buffers and kept pictures of the flight are let go, for
+  // the contact sheet to be drawn in their room.
+  void Finish();
 
   const Transcript& Lines() const { return transcript_; }
   const std::vector<Moment>& Moments() const { return momentList_; }

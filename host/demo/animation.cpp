@@ -23,8 +23,9 @@
 namespace panel::demo {
 namespace {
 
-// Frames waiting for the encoder: enough to ride out a slow frame, few enough to bound memory.
-constexpr size_t kQueued = 2;
+// Frames waiting for the encoder: one lets the flight draw the next frame while the encoder works;
+// the encoder being the slower, more would only cost memory.
+constexpr size_t kQueued = 1;
 
 }  // namespace
 

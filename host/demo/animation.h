@@ -20,7 +20,7 @@ class Animation {
 
   // Hands the next frame to the encoder, which works on it while the caller goes on, and gives
   // back a frame buffer to draw the one after into (one the encoder is done with, when it has
-  // one). Waits while the encoder is a few frames behind. A frame must have the animation's
+  // one). Waits while a frame is already waiting for the encoder. A frame must have the animation's
   // size. Throws Error when encoding any earlier frame failed.
   Framebuffer Add(Framebuffer frame);
   int32_t Frames() const { return frames_; }

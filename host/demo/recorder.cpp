@@ -3,6 +3,10 @@
 
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +48,14 @@ void Recorder::Finish() {
   progress_.Finish();
   frame_ = Framebuffer();
   view_ = PanelView();
+}
+
+void Recorder::DropThumbnails() {
+  for (Moment& moment : momentList_) moment.thumbnail = Framebuffer();
+#ifdef __GLIBC__
+  // The thumbnails lie among smaller blocks that stay: their pages go back only when asked for.
+  ::malloc_trim(0);
+#endif
 }
 
 void Recorder::Note(const Panel& panel, const std::string& caption, const Framebuffer& picture) {

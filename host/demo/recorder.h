@@ -31,6 +31,8 @@ class Recorder {
 
   const Transcript& Lines() const { return transcript_; }
   const std::vector<Moment>& Moments() const { return momentList_; }
+  // Lets the moments' thumbnails go once the contact sheet holds them.
+  void DropThumbnails();
   CaptionWriter& Captions() { return captions_; }
   Animation* Film() const { return animation_.get(); }
 

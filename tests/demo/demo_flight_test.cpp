@@ -224,20 +224,32 @@ TEST_F(ShippedApproach, AnimationDecodesFrameByFrameAndTheContactSheetReads) {
 }
 
 TEST_F(ShippedApproach, FlownAgainItWritesTheSameAnimationAndContactSheetByteForByte) {
-  // The frames are encoded on a thread of their own while the flight goes on: how the two keep
-  // pace must not show in the files.
-  const std::filesystem::path again = TestFolder("again");
-  const Outcome outcome =
-      RunPanelhost("demo --out " + again.string(),
-                   "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (again / "audio.raw").string());
-  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-  for (const char* file : {"approach.webp", "moments.png", "transcript.txt"}) {
-    SCOPED_TRACE(file);
-    const std::vector<uint8_t> first = ReadBytes(folder_ / file), second = ReadBytes(again / file);
-    ASSERT_FALSE(first.empty());
-    EXPECT_TRUE(first == second) << first.size() << " bytes, then " << second.size();
+  // The frames are encoded on a thread of their own while the flight goes on, and the gauges'
+  // pictures are kept between frames, each drawing again only what changed: neither how the two
+  // threads keep pace nor what was drawn again may show in the files.
+  struct Case {
+    const char* name;
+    const char* environment;
+  };
+  const Case cases[] = {{"the same flight again", ""},
+                        {"every picture drawn whole", "PANEL_RENDER_FULL=1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path again = TestFolder("again");
+    const Outcome outcome = RunPanelhost(
+        "demo --out " + again.string(),
+        std::string(c.environment) +
+            " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (again / "audio.raw").string());
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    for (const char* file : {"approach.webp", "moments.png", "transcript.txt"}) {
+      SCOPED_TRACE(file);
+      const std::vector<uint8_t> first = ReadBytes(folder_ / file),
+                                 second = ReadBytes(again / file);
+      ASSERT_FALSE(first.empty());
+      EXPECT_TRUE(first == second) << first.size() << " bytes, then " << second.size();
+    }
+    std::filesystem::remove_all(again);
   }
-  std::filesystem::remove_all(again);
 }
 
 TEST_F(ShippedApproach, TheSwitchClicksReachTheAudioDevice) {

@@ -8,6 +8,7 @@
 #include "host/cli/commands.h"
 #include "host/core/error.h"
 #include "host/core/named_block.h"
+#include "host/core/nearest.h"
 
 namespace panel::cli {
 
@@ -22,8 +23,13 @@ size_t WordOffset(const std::string& word) {
       offset < kSharedBlockSize)
     return offset;
   std::string names;
-  for (const BlockWord& known : BlockWords()) names += std::string(known.name) + ", ";
-  throw Error("unknown block word \"" + word + "\" (" + names + "or a byte offset 0, 4, ... 32)");
+  std::vector<std::string> known;
+  for (const BlockWord& row : BlockWords()) {
+    names += std::string(row.name) + ", ";
+    known.emplace_back(row.name);
+  }
+  throw Error("unknown block word \"" + word + "\"" + DidYouMean(word, known) + " (" + names +
+              "or a byte offset 0, 4, ... 32)");
 }
 
 uint32_t WordValue(const std::string& text) {
@@ -69,6 +75,16 @@ int Block(const BlockRequest& request) {
   try {
     std::unique_ptr<NamedBlock> block = NamedBlock::Open();
     const bool changes = request.action == "set" || request.action == "toggle";
+    // A word or value the action does not take is a mistake, never silently dropped.
+    auto takesNo = [&](const std::string& extra, const char* usage) {
+      if (!extra.empty())
+        throw Error("\"" + Excerpt(extra) + "\" is one argument too many: " + usage);
+    };
+    if (request.action.empty() || request.action == "show") {
+      takesNo(request.word, "block [show] [--all] [--json]");
+    } else if (request.action == "get" || request.action == "toggle") {
+      takesNo(request.value, request.action == "get" ? "block get WORD" : "block toggle WORD");
+    }
     if (request.action.empty() || request.action == "show") {
       Print(*block, request.allWords, request.json);
     } else if (request.action == "get") {
@@ -84,7 +100,10 @@ int Block(const BlockRequest& request) {
       block->WriteWord(offset, ToggledSwitchWord(block->ReadWord(offset)));
       std::cout << static_cast<int32_t>(block->ReadWord(offset)) << "\n";
     } else {
-      throw Error("unknown block action \"" + request.action + "\" (show, get, set, toggle)");
+      throw Error(
+          "unknown block action \"" + request.action + "\"" +
+          DidYouMean(request.action, std::vector<std::string>{"show", "get", "set", "toggle"}) +
+          " (show, get, set, toggle)");
     }
     if (!block->ExistedBefore()) {
       std::cerr << "panelhost block: no instrument holds the block \"" << block->Name() << "\""

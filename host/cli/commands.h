@@ -1,18 +1,31 @@
 // The subcommands of panelhost; each returns the process exit code.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "host/feed/feed.h"
 
 namespace panel::cli {
 
+// Parses the command line; an exit code when the process ends here: 0 after --help, 2 for an
+// unknown subcommand, a usage error or an environment the panel cannot run in.
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
+
+// Runs a subcommand with SIGINT and SIGTERM caught: a run they stop unwinds (gauges killed, the
+// block released) and ends with 128 + the signal.
+int Stoppable(const std::function<int()>& command);
+
 // 0: ran and every expectation held; 1: an expectation failed; 2: the script or a module is bad.
 // With a feed source, its records set the host variables before every pass.
 int Run(const std::filesystem::path& script, bool printJson, bool traceServices,
         const feed::FeedSettings& feed);
 int Info(const std::string& module);
+// panelhost vars [--json]: the host variables, their units, signs and readers.
+int Vars(bool json);
 // panelhost block [show|get|set|toggle] [WORD] [VALUE]: the instrument block "KBX57" as a sibling
 // instrument sees it. 0: done; 1: a change made while no instrument held the block (so it is
 // gone again); 2: a bad word, value or action, or no block.

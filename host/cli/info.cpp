@@ -5,6 +5,7 @@
 #include "host/cli/commands.h"
 #include "host/core/error.h"
 #include "host/core/panel.h"
+#include "host/panels/panel_info.h"
 
 namespace panel::cli {
 
@@ -46,6 +47,10 @@ std::string Mask(uint32_t mask) {
 
 int Info(const std::string& module) {
   try {
+    if (module.ends_with(".cfg") || module.ends_with(".CFG")) {
+      panels::DescribePanel(module, std::cout);
+      return 0;
+    }
     Panel panel;
     Gauge& gauge = panel.Load(module);
     const ModuleLibrary& library = gauge.Library();

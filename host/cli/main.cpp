@@ -3,14 +3,22 @@
 #include <iostream>
 
 #include "host/cli/commands.h"
+#include "host/cli/runtime_options.h"
+#include "host/core/error.h"
+#include "panel_version.h"
 #if PANEL_HAVE_VIEWER
 #include "host/viewer/viewer.h"
 #endif
 #include "host/feed/feed_cli.h"
+#if PANEL_HAVE_PANEL_VIEWER
+#include "host/panels/viewer/panel_viewer.h"
+#endif
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "panelhost " PANEL_VERSION " (commit " PANEL_COMMIT ")",
+                       "print the version and the commit it was built from");
 
   std::filesystem::path script;
   bool json = false;
@@ -32,9 +40,19 @@ int main(int argc, char** argv) {
 
   std::string module;
   CLI::App* info =
-      app.add_subcommand("info", "list a module's records: header, elements, areas, bitmaps");
-  info->add_option("MODULE", module, "gauge name (searched in PANEL_GAUGE_PATH) or path")
+      app.add_subcommand("info",
+                         "list a module's records: header, elements, areas, bitmaps; or a panel "
+                         "file's windows, placed gauges and the lines it does not use");
+  info->add_option("MODULE", module,
+                   "gauge name (searched in PANEL_GAUGE_PATH) or path, or a panel file (.cfg)")
       ->required();
+
+  bool varsJson = false;
+  CLI::App* vars = app.add_subcommand(
+      "vars",
+      "list every host variable the gauges read: id, role, unit, type, the gauge that reads it, "
+      "which way it counts, and what the simulator moves with it");
+  vars->add_flag("--json", varsJson, "print the list as JSON");
 
   std::filesystem::path out = "demo-out";
   std::filesystem::path demoScript;
@@ -53,7 +71,8 @@ int main(int argc, char** argv) {
   panel::cli::BlockRequest blockRequest;
   CLI::App* block = app.add_subcommand(
       "block",
-      "read, set and toggle the shared instrument block \"KBX57\" like a sibling instrument: "
+      "read, set and toggle the user's shared instrument block \"KBX57\" (or a named one: "
+      "--shared-block=NAME) like a sibling instrument: "
       "block | block get fdOn | block set 28 1 | block toggle fdHeadingSelect");
   block->add_option("ACTION", blockRequest.action, "show (the default), get, set or toggle");
   block->add_option("WORD", blockRequest.word,
@@ -66,14 +85,52 @@ int main(int argc, char** argv) {
   panel::viewer::ViewerOptions viewOptions;
   panel::viewer::DescribeOptions(*view, viewOptions);
 #endif
+#if PANEL_HAVE_PANEL_VIEWER
+  panel::panels::PanelViewOptions panelViewOptions;
+  panel::panels::DescribePanelViewOptions(*view, panelViewOptions);
+#endif
 
-  CLI11_PARSE(app, argc, argv);
+  // Headless commands keep a block of their own and a silent sound device unless asked; the
+  // window shares the user's block and plays on the system's device; `block` reaches a block.
+  struct Runtime {
+    CLI::App* command;
+    panel::cli::RuntimeDefaults defaults;
+    panel::cli::RuntimeOptions options;
+  };
+  Runtime runtimes[] = {
+      {run, {}, {}},
+      {info, {}, {}},
+      {demo, {}, {}},
+      {view, {.audioOption = false, .ownBlock = false}, {}},
+      {block, {.loadsModules = false, .audioOption = false, .ownBlock = false}, {}}};
+  for (Runtime& runtime : runtimes)
+    panel::cli::AddRuntimeOptions(*runtime.command, runtime.options, runtime.defaults);
+
+  if (const std::optional<int> refused = panel::cli::ParseCommandLine(app, argc, argv))
+    return *refused;
+
+  for (const Runtime& runtime : runtimes) {
+    if (!*runtime.command) continue;
+    try {
+      panel::cli::ApplyRuntimeOptions(runtime.options, runtime.defaults);
+    } catch (const panel::Error& error) {
+      std::cerr << "panelhost " << runtime.command->get_name() << ": " << error.what() << "\n";
+      return 2;
+    }
+  }
 
   if (*run) return panel::cli::Run(script, json, trace, feed);
   if (*record) return panel::feed::Record(recordSettings, std::cerr, std::cerr);
   if (*info) return panel::cli::Info(module);
+  if (*vars) return panel::cli::Vars(varsJson);
   if (*block) return panel::cli::Block(blockRequest);
   if (*demo) return panel::cli::Demo(out, demoScript);
+#if PANEL_HAVE_PANEL_VIEWER
+  if (*view && panel::panels::NamesPanelFile(viewOptions.modules))
+    return panel::panels::RunPanelView(
+        {viewOptions.modules[0], viewOptions.script, static_cast<double>(viewOptions.scale),
+         viewOptions.passesPerSecond, viewOptions.control, viewOptions.feed, panelViewOptions});
+#endif
 #if PANEL_HAVE_VIEWER
   if (*view) return panel::viewer::Run(viewOptions);
 #endif
@@ -83,4 +140,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   return 2;
+}
+
+int main(int argc, char** argv) {
+  return panel::cli::Stoppable([&] { return Main(argc, argv); });
 }

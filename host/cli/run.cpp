@@ -7,6 +7,7 @@
 #include "host/core/script.h"
 #include "host/core/state_json.h"
 #include "host/demo/model_command.h"
+#include "host/panels/script_verbs.h"
 
 namespace panel::cli {
 
@@ -29,7 +30,10 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
       feed->ReportRefusalsTo([](const std::string& line) { std::cerr << line << "\n"; });
       feed->Attach(panel, feed->RealTime());
     }
-    const Script script = Script::Load(scriptFile, panel, demo::ModelScriptExtensions());
+    ScriptExtensions extensions = demo::ModelScriptExtensions();
+    auto panelFile = std::make_shared<panels::PanelScripting>();
+    panels::AddPanelVerbs(extensions, panel, panelFile);
+    const Script script = Script::Load(scriptFile, panel, extensions);
     int failed = 0;
     try {
       failed = script.Run(panel, std::cerr);
@@ -42,6 +46,7 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
     if (printJson) {
       nlohmann::ordered_json state = PanelState(panel);
       if (feed) state["feed"] = feed::StatusJson(feed->Status());
+      if (panelFile->layout) state["windows"] = panelFile->layout->Json(panel);
       std::cout << state.dump(2) << "\n";
     }
     return failed == 0 ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "host/core/error.h"
+#include "host/core/nearest.h"
 
 namespace panel {
 
@@ -106,9 +107,9 @@ const TreeEntry& ElementTree::Resolve(std::string_view reference) const {
   if (reference.starts_with('#')) {
     int number = 0;
     if (!ParseInt(reference.substr(1), number))
-      throw Error("\"" + std::string(reference) + "\" is not a tree number like #3");
+      throw Error("\"" + Excerpt(reference) + "\" is not a tree number like #3");
     if (number < 1 || number > static_cast<int>(entries_.size()))
-      throw Error("no element " + std::string(reference) + ": the tree has " +
+      throw Error("no element " + Excerpt(reference) + ": the tree has " +
                   std::to_string(entries_.size()) + " elements");
     return entries_[number - 1];
   }
@@ -118,7 +119,7 @@ const TreeEntry& ElementTree::Resolve(std::string_view reference) const {
     int x = 0, y = 0;
     if (comma == std::string_view::npos || !ParseInt(position.substr(0, comma), x) ||
         !ParseInt(position.substr(comma + 1), y))
-      throw Error("\"" + std::string(reference) + "\" is not a position like @135,16");
+      throw Error("\"" + Excerpt(reference) + "\" is not a position like @135,16");
     const TreeEntry* match = nullptr;
     std::string all;
     for (const TreeEntry& entry : entries_) {
@@ -129,14 +130,16 @@ const TreeEntry& ElementTree::Resolve(std::string_view reference) const {
       }
       match = &entry;
     }
-    if (!match) throw Error("no element at " + std::string(reference));
-    if (all != match->name)
-      throw Error("several elements at " + std::string(reference) + ": " + all);
+    if (!match) throw Error("no element at " + Excerpt(reference));
+    if (all != match->name) throw Error("several elements at " + Excerpt(reference) + ": " + all);
     return *match;
   }
-  for (const TreeEntry& entry : entries_)
+  std::vector<std::string> names;
+  for (const TreeEntry& entry : entries_) {
     if (entry.name == reference) return entry;
-  throw Error("no element named \"" + std::string(reference) + "\"");
+    names.push_back(entry.name);
+  }
+  throw Error("no element named \"" + Excerpt(reference) + "\"" + DidYouMean(reference, names));
 }
 
 }  // namespace panel

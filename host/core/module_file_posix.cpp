@@ -1,6 +1,8 @@
 // Gauge modules as shared objects: dlopen, and the bitmaps of the exported ModuleBitmaps table.
 #include <dlfcn.h>
 
+#include <fstream>
+
 #include "frame/gauge.h"
 #include "host/core/error.h"
 #include "host/core/module_file.h"
@@ -12,6 +14,14 @@ namespace {
 // Far more rows than a module has; a table without its end mark stops here.
 constexpr int kLongestTable = 65536;
 
+// A Windows DLL starts with "MZ", the header of its PE file; the loader's own words for it
+// ("invalid ELF header") hide that it is only the wrong build.
+bool IsWindowsModule(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  char magic[2] = {};
+  return file.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
+}
+
 }  // namespace
 
 void* OpenModuleFile(const std::filesystem::path& path, std::string& error) {
@@ -20,6 +30,10 @@ void* OpenModuleFile(const std::filesystem::path& path, std::string& error) {
   if (!handle) {
     const char* message = dlerror();
     error = message ? message : "unknown error";
+    if (IsWindowsModule(path))
+      error = "it is the Windows build of the module (a PE file, \"MZ\" header), which runs "
+              "only in the simulator or under Wine; load the Linux build from the native "
+              "build's gauges folder";
   }
   return handle;
 }

@@ -8,6 +8,7 @@
 #include "host/core/error.h"
 #include "host/core/install_layout.h"
 #include "host/core/module_file.h"
+#include "host/core/nearest.h"
 
 namespace panel {
 
@@ -35,8 +36,11 @@ std::string Hex(uint32_t value) {
 std::vector<std::filesystem::path> GaugeSearchPath() {
   std::vector<std::filesystem::path> folders;
   const char* fromEnvironment = std::getenv("PANEL_GAUGE_PATH");
-  if (!fromEnvironment) return {GaugeFolder()};
-  std::string_view list = fromEnvironment;
+  // The gauges that ship with this panelhost; the build's folder for a program without a layout.
+  const std::filesystem::path shipped = GaugeFolder();
+  const std::string ownFolder = shipped.empty() ? "." : shipped.string();
+  std::string_view list =
+      fromEnvironment ? std::string_view(fromEnvironment) : std::string_view(ownFolder);
   while (!list.empty()) {
     const size_t colon = list.find(kSearchPathSeparator);
     const std::string_view folder = list.substr(0, colon);
@@ -50,20 +54,33 @@ std::vector<std::filesystem::path> GaugeSearchPath() {
 std::filesystem::path FindModule(std::string_view nameOrPath,
                                  const std::vector<std::filesystem::path>& searchPath) {
   if (nameOrPath.empty()) throw Error("empty module name");
+  // The lookups take error codes: a name longer than the file system allows, or a folder on the
+  // way that cannot be searched, is a module that cannot be found, not a crash.
+  std::error_code error;
   if (nameOrPath.find('/') != std::string_view::npos || nameOrPath.ends_with(".gau")) {
     std::filesystem::path path(nameOrPath);
-    if (!std::filesystem::exists(path)) throw Error("no module file " + path.string());
+    if (!std::filesystem::exists(path, error))
+      throw Error("no module file " + Excerpt(path.string()) +
+                  (error ? " (" + error.message() + ")" : ""));
     return path;
   }
-  std::string searched;
+  std::string searched, unreadable;
+  std::vector<std::string> present;
   for (const std::filesystem::path& folder : searchPath) {
     std::filesystem::path candidate = folder / (std::string(nameOrPath) + ".gau");
-    if (std::filesystem::exists(candidate)) return candidate;
+    if (std::filesystem::exists(candidate, error)) return candidate;
     searched += (searched.empty() ? "" : std::string(1, kSearchPathSeparator)) + folder.string();
+    if (error && unreadable.empty())
+      unreadable = "; looking in " + folder.string() + ": " + error.message();
+    // Stepped with error codes too: a folder that cannot be listed only offers no near names.
+    std::error_code listing;
+    for (std::filesystem::directory_iterator entry(folder, listing), end; !listing && entry != end;
+         entry.increment(listing))
+      if (entry->path().extension() == ".gau") present.push_back(entry->path().stem().string());
   }
-  throw Error("no gauge module " + std::string(nameOrPath) + ".gau in " +
+  throw Error("no gauge module " + Excerpt(nameOrPath) + ".gau in " +
               (searched.empty() ? std::string("an empty search path") : searched) +
-              " (set PANEL_GAUGE_PATH)");
+              " (set PANEL_GAUGE_PATH)" + unreadable + DidYouMean(nameOrPath, present));
 }
 
 void ModuleLibrary::Closer::operator()(void* handle) const { CloseModuleFile(handle); }
@@ -156,13 +173,15 @@ std::string_view ModuleLibrary::AreaName(const MouseArea* area) const {
 }
 
 MouseArea& ModuleLibrary::ResolveArea(std::string_view name) const {
+  std::vector<std::string> names;
   if (nameMap_ && nameMap_->areas)
     for (int32_t i = 0; i < nameMap_->areaCount; ++i) {
       const ::AreaName& row = nameMap_->areas[i];
       if (row.name && row.name == name && row.area) return *const_cast<MouseArea*>(row.area);
+      if (row.name) names.emplace_back(row.name);
     }
-  throw Error("gauge " + std::string(GaugeName()) + " has no mouse area named \"" +
-              std::string(name) + "\"");
+  throw Error("gauge " + std::string(GaugeName()) + " has no mouse area named \"" + Excerpt(name) +
+              "\"" + DidYouMean(name, names));
 }
 
 }  // namespace panel

@@ -15,7 +15,8 @@
 namespace panel {
 
 // Where gauge modules are looked for by gauge name: PANEL_GAUGE_PATH (colon-separated) if set,
-// else the gauges that ship with this panelhost (GaugeFolder()).
+// else the gauges that ship with this panelhost (GaugeFolder()), else the gauge folder of the
+// build.
 std::vector<std::filesystem::path> GaugeSearchPath();
 
 // A module by path (anything with a '/' or ending in ".gau") or by gauge name (NAME.gau in the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/core/error.h"
+#include "host/core/replace_file.h"
 
 #if PANEL_HAVE_RENDERER
 #include "host/render/renderer.h"
@@ -60,25 +61,23 @@ void Compositor::Draw(const GaugeScene& scene, Framebuffer& frame) {
 }
 #endif
 
+std::string PicturesIncomplete() {
+#if PANEL_HAVE_RENDERER
+  return "";
+#else
+  return "this build of the host has no renderer: it draws only static images and sliders";
+#endif
+}
+
 Compositor::Compositor() : state_(std::make_unique<State>()) {}
 Compositor::~Compositor() = default;
 
 #if PANEL_HAVE_PNG
-namespace {
-
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
 void WritePng(const Framebuffer& frame, const std::filesystem::path& file) {
   if (frame.width <= 0 || frame.height <= 0)
     throw Error(file.string() + ": nothing to write, the picture is empty");
   std::error_code error;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
-  std::unique_ptr<FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
-  if (!out) throw Error(file.string() + ": cannot write: " + std::strerror(errno));
 
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -91,10 +90,16 @@ void WritePng(const Framebuffer& frame, const std::filesystem::path& file) {
     rgb[i * 3 + 1] = static_cast<uint8_t>(frame.pixels[i] >> 8);
     rgb[i * 3 + 2] = static_cast<uint8_t>(frame.pixels[i]);
   }
-  if (!png_image_write_to_stdio(&image, out.get(), 0, rgb.data(), 0, nullptr))
-    throw Error(file.string() + ": cannot write PNG: " + image.message);
-  if (std::fflush(out.get()) != 0)
-    throw Error(file.string() + ": cannot write: " + std::strerror(errno));
+  // Encoded in memory first, so that the file is replaced whole or not at all.
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> encoded;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+    encoded.resize(size);
+    if (!png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr))
+      size = 0;
+  }
+  if (size == 0) throw Error(file.string() + ": cannot write PNG: " + image.message);
+  ReplaceFile(file, {reinterpret_cast<const char*>(encoded.data()), static_cast<size_t>(size)});
 }
 
 Framebuffer ReadPng(const std::filesystem::path& file) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "host/render/scene.h"
 
@@ -22,6 +23,10 @@ class Compositor {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Why this build's pictures are not the gauges as drawn (a host without the renderer draws only
+// static images and sliders), or "" when they are.
+std::string PicturesIncomplete();
 
 // Writes an opaque RGB PNG, creating the file's folder; throws Error naming the file.
 void WritePng(const Framebuffer& frame, const std::filesystem::path& file);

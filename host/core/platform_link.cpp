@@ -18,6 +18,30 @@ int PresentOnStderr(const ShownMessage& message) {
   return 1;
 }
 
+void SetModuleFolder(const std::filesystem::path& folder) {
+#if PANEL_HAVE_PLATFORM_HOOKS
+  platform::SetModuleFolder(folder.string());
+#else
+  (void)folder;
+#endif
+}
+
+void UseSilentAudio(bool silent) {
+#if PANEL_HAVE_PLATFORM_HOOKS
+  platform::SetSilentAudio(silent);
+#else
+  (void)silent;
+#endif
+}
+
+std::string SharedMemoryScopeProblem() {
+#if PANEL_HAVE_PLATFORM_HOOKS
+  return platform::SharedMemoryScopeProblem();
+#else
+  return "";
+#endif
+}
+
 #if PANEL_HAVE_PLATFORM_HOOKS
 namespace {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,10 @@ struct ShownMessage {
 // Shows a module's message to the user and returns the button chosen (1 for OK).
 using MessagePresenter = std::function<int(const ShownMessage&)>;
 
+// Why the environment's PANEL_SHARED_MEMORY_SCOPE cannot keep this panel's shared blocks apart,
+// or "" when it is unset or fit (or the platform takes no scope).
+std::string SharedMemoryScopeProblem();
+
 // One stderr line "CAPTION: TEXT", newlines in the text written as \n; returns OK.
 int PresentOnStderr(const ShownMessage& message);
 
@@ -26,6 +31,14 @@ struct SoundCounts {
   uint64_t plays = 0;
   uint64_t rewinds = 0;
 };
+
+// The folder the modules' relative file names start from (the simulator's folder, whose
+// Sound/Vexo_Click1.wav the attitude director opens); empty: the process's current folder. The
+// host's own paths are not affected.
+void SetModuleFolder(const std::filesystem::path& folder);
+// Whether the modules' sound plays on a silent device (still played and counted) instead of the
+// system's, unless SDL_AUDIODRIVER names one.
+void UseSilentAudio(bool silent);
 
 // While it lives, every message box a module shows goes to `record` (which also presents it);
 // sound counts start from zero. A Windows host takes over the modules' imports instead of a

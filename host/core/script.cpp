@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "host/core/error.h"
+#include "host/core/picture.h"
+#include "host/core/stop_signal.h"
 
 namespace panel {
 
@@ -34,8 +36,8 @@ bool Near(double actual, double expected, double tolerance) {
 
 class Runner {
  public:
-  Runner(Panel& panel, const std::string& file, std::ostream& failures)
-      : panel_(panel), file_(file), failures_(failures) {}
+  Runner(Panel& panel, const std::string& file, std::ostream& failures, std::ostream& warnings)
+      : panel_(panel), file_(file), failures_(failures), warnings_(warnings) {}
 
   int failed = 0;
   const ScriptLine* line = nullptr;
@@ -46,12 +48,25 @@ class Runner {
     return *gauge;
   }
 
-  void Passes(int64_t count) {
-    for (int64_t i = 0; i < count; ++i) panel_.Pass();
+  // Every pass of a script comes through here, so that a stop signal ends a long wait between
+  // two passes.
+  void Pass() {
+    ThrowIfStopped();
+    panel_.Pass();
   }
 
+  void Passes(int64_t count) {
+    for (int64_t i = 0; i < count; ++i) Pass();
+  }
+
+  // The parser bounds a line's passes at the rate its earlier lines set; a front end that changes
+  // the rate between lines must not make them overflow.
   int64_t PassesFor(double seconds) const {
-    return std::llround(seconds * panel_.PassesPerSecond());
+    const double passes = seconds * panel_.PassesPerSecond();
+    if (!(passes <= Script::kMostPasses))
+      throw Error(Show(passes) + " passes at this rate, more than the " +
+                  std::to_string(Script::kMostPasses) + " one line may run");
+    return std::llround(passes);
   }
 
   void Fail(const std::string& expected, const std::string& got) {
@@ -70,9 +85,11 @@ class Runner {
     Gauge& gauge = GaugeOf(click.gauge);
     if (click.area)
       panel_.ClickArea(gauge, *click.area);
-    else
-      panel_.Click(gauge, click.point);
-    panel_.Pass();
+    else if (!panel_.Click(gauge, click.point))
+      warnings_ << file_ << ":" << line->number << ": warning: no mouse area of " << gauge.Name()
+                << " takes a left click at " << click.point.x << " " << click.point.y
+                << "; the click did nothing\n";
+    Pass();
   }
 
   void operator()(const command::Drag& drag) {
@@ -80,7 +97,7 @@ class Runner {
     MouseArea* area = gauge.HitArea(drag.points.front(), LeftDrag);
     for (const GaugePoint& point : drag.points) {
       if (area) panel_.DragTo(gauge, *area, point);
-      panel_.Pass();
+      Pass();
     }
   }
 
@@ -97,7 +114,7 @@ class Runner {
       const double share = static_cast<double>(step) / static_cast<double>(steps);
       panel_.Variables().Set(ramp.id,
                              step == steps ? ramp.to : ramp.from + (ramp.to - ramp.from) * share);
-      panel_.Pass();
+      Pass();
     }
   }
 
@@ -105,6 +122,16 @@ class Runner {
   void operator()(const command::Extension& extension) { extension.run(panel_); }
 
   void operator()(const command::Png& png) {
+    // Before its first draw a gauge has nothing on it: its picture would be plain black.
+    std::vector<Gauge*> shown;
+    if (png.gauge)
+      shown.push_back(&GaugeOf(png.gauge));
+    else
+      shown = panel_.Gauges();
+    for (const Gauge* gauge : shown)
+      if (gauge->Draws() == 0)
+        throw Error("png before any pass: " + std::string(gauge->Name()) +
+                    " is not drawn yet (a pass, wait or click line draws it)");
     WritePng(png.gauge ? panel_.Picture(GaugeOf(png.gauge)) : panel_.PanelPicture(), png.file);
   }
 
@@ -150,6 +177,8 @@ class Runner {
 
   void operator()(const command::ExpectPixel& expect) {
     Gauge& gauge = GaugeOf(expect.gauge);
+    if (const std::string missing = PicturesIncomplete(); !missing.empty())
+      throw Error("cannot compare a pixel of " + std::string(gauge.Name()) + ": " + missing);
     const Framebuffer frame = panel_.Picture(gauge);
     const std::string subject = std::string(gauge.Name()) + " pixel " +
                                 std::to_string(expect.point.x) + " " +
@@ -192,18 +221,25 @@ class Runner {
   Panel& panel_;
   const std::string& file_;
   std::ostream& failures_;
+  std::ostream& warnings_;
 };
 
 }  // namespace
 
 int Script::Run(Panel& panel, std::ostream& failures) const {
-  Runner runner(panel, fileName_, failures);
+  return Run(panel, failures, failures);
+}
+
+int Script::Run(Panel& panel, std::ostream& failures, std::ostream& warnings) const {
+  Runner runner(panel, fileName_, failures, warnings);
   for (const ScriptLine& line : lines_) {
     runner.line = &line;
+    ThrowIfStopped();
     try {
       std::visit(runner, line.command);
     } catch (const Error& error) {
-      throw Error(fileName_ + ":" + std::to_string(line.number) + ": " + error.what());
+      throw Error(fileName_ + ":" + std::to_string(line.number) + ": " +
+                  Excerpt(error.what(), 1024));
     }
   }
   return runner.failed;

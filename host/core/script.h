@@ -102,6 +102,8 @@ struct ScriptExtensions {
   struct Verb {
     std::string name;
     std::function<command::Extension(std::span<const std::string> arguments)> parse;
+    // Set: the verb shares a built-in verb's name and takes only the lines this accepts.
+    std::function<bool(std::span<const std::string> arguments)> claims = nullptr;
   };
   std::vector<Verb> verbs;
   std::function<void(uint32_t id)> checkSet;
@@ -115,18 +117,26 @@ struct ScriptLine {
 
 class Script {
  public:
+  // The most passes one line may run (a pass count, or a wait or ramp at the rate in force).
+  static constexpr int64_t kMostPasses = 100'000'000;
+
   // Reads and checks the whole script against the panel, opening the modules it loads (their
   // gauges are installed when the load line runs). Throws Error "FILE:LINE: what" for the first
   // line that does not parse or names something unknown.
   static Script Load(const std::filesystem::path& file, Panel& panel,
                      const ScriptExtensions& extensions = {});
+  // Relative paths in `text` (load, png) start from `folder`; Load gives the script's own folder.
+  // Empty: from the current folder.
   static Script Parse(std::string_view text, const std::string& fileName, Panel& panel,
-                      const ScriptExtensions& extensions = {});
+                      const ScriptExtensions& extensions = {},
+                      const std::filesystem::path& folder = {});
 
   // Runs every line; a failed expectation is reported "FILE:LINE: expected ..., got ..." to
   // `failures` and the run goes on. Returns the number of failed expectations. Throws Error
   // "FILE:LINE: what" when a line cannot be carried out (a PNG that cannot be written).
   int Run(Panel& panel, std::ostream& failures) const;
+  // The same, with the warnings (a click that no area takes) written to a stream of their own.
+  int Run(Panel& panel, std::ostream& failures, std::ostream& warnings) const;
 
   const std::vector<ScriptLine>& Lines() const { return lines_; }
   const std::string& FileName() const { return fileName_; }

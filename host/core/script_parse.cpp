@@ -1,17 +1,23 @@
 // Reading a panel script: tokens, numbers and names resolved against the panel, line by line.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <system_error>
 
 #include "host/core/error.h"
+#include "host/core/nearest.h"
 #include "host/core/script.h"
 
 namespace panel {
 
 namespace {
+
+constexpr int64_t kMostPasses = Script::kMostPasses;
 
 struct Token {
   std::string text;
@@ -65,6 +71,23 @@ std::vector<Token> Tokenize(std::string_view line) {
   return tokens;
 }
 
+// " (the nearest known: 61, 63; panelhost vars lists them all)" for an unknown variable id.
+std::string NearestVariables(uint32_t id) {
+  std::vector<uint32_t> ids;
+  for (const VariableInfo& info : KnownVariables()) ids.push_back(info.id);
+  std::string text;
+  for (uint32_t neighbour : NeighbourIds(id, ids))
+    text += (text.empty() ? "" : ", ") + std::to_string(neighbour);
+  return " (the nearest known: " + text + "; panelhost vars lists them all)";
+}
+
+std::string Show(double value) {
+  std::ostringstream text;
+  text.precision(6);
+  text << value;
+  return text.str();
+}
+
 bool IsHex(std::string_view text) { return text.starts_with("0x") || text.starts_with("0X"); }
 
 std::optional<uint64_t> ParseHex(std::string_view text) {
@@ -83,7 +106,7 @@ double Number(const Token& token, std::string_view what) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (!text.empty() && error == std::errc() && end == text.data() + text.size()) return value;
   }
-  throw Error(std::string(what) + " must be a number, not \"" + token.text + "\"");
+  throw Error(std::string(what) + " must be a number, not \"" + Excerpt(token.text) + "\"");
 }
 
 int64_t Integer(const Token& token, std::string_view what, int64_t lowest, int64_t highest) {
@@ -100,21 +123,30 @@ int64_t Integer(const Token& token, std::string_view what, int64_t lowest, int64
     }
   }
   if (!value)
-    throw Error(std::string(what) + " must be a whole number, not \"" + token.text + "\"");
+    throw Error(std::string(what) + " must be a whole number, not \"" + Excerpt(token.text) + "\"");
   if (*value < lowest || *value > highest)
-    throw Error(std::string(what) + " " + token.text + " is outside " + std::to_string(lowest) +
-                ".." + std::to_string(highest));
+    throw Error(std::string(what) + " " + Excerpt(token.text) + " is outside " +
+                std::to_string(lowest) + ".." + std::to_string(highest));
   return *value;
 }
 
 class Parser {
  public:
-  Parser(Panel& panel, const ScriptExtensions& extensions)
-      : panel_(panel), extensions_(extensions) {}
+  Parser(Panel& panel, const ScriptExtensions& extensions, std::filesystem::path folder)
+      : panel_(panel),
+        extensions_(extensions),
+        folder_(std::move(folder)),
+        rate_(panel.PassesPerSecond()) {}
 
   command::Any Line(const std::vector<Token>& tokens) {
     tokens_ = &tokens;
     const std::string& verb = Word(0, "a command");
+    for (const ScriptExtensions::Verb& added : extensions_.verbs)
+      if (added.claims && added.name == verb) {
+        std::vector<std::string> arguments;
+        for (size_t i = 1; i < Count(); ++i) arguments.push_back(At(i, "").text);
+        if (added.claims(arguments)) return added.parse(arguments);
+      }
     if (verb == "load") return Load();
     if (verb == "set") return Set();
     if (verb == "block") return Block();
@@ -127,15 +159,20 @@ class Parser {
     if (verb == "png") return PngLine();
     if (verb == "expect") return Expect();
     std::string verbs = "load, set, block, click, drag, pass, wait, ramp, rate, png, expect";
+    std::vector<std::string> known = {"load", "set",  "block", "click", "drag",  "pass",
+                                      "wait", "ramp", "rate",  "png",   "expect"};
     for (const ScriptExtensions::Verb& added : extensions_.verbs) {
+      if (added.claims) continue;
       if (added.name == verb) {
         std::vector<std::string> arguments;
         for (size_t i = 1; i < Count(); ++i) arguments.push_back(At(i, "").text);
         return added.parse(arguments);
       }
       verbs += ", " + added.name;
+      known.push_back(added.name);
     }
-    throw Error("unknown command \"" + verb + "\" (" + verbs + ")");
+    throw Error("unknown command \"" + Excerpt(verb) + "\"" + DidYouMean(verb, known) + " (" +
+                verbs + ")");
   }
 
  private:
@@ -156,15 +193,20 @@ class Parser {
   ModuleLibrary* Gauge(size_t i) {
     const std::string& name = Word(i, "a gauge name");
     auto found = gauges_.find(name);
-    if (found == gauges_.end())
-      throw Error("unknown gauge \"" + name + "\": no earlier line loads it");
+    if (found == gauges_.end()) {
+      std::vector<std::string> loaded;
+      for (const auto& [known, library] : gauges_) loaded.push_back(known);
+      throw Error("unknown gauge \"" + Excerpt(name) + "\": no earlier line loads it" +
+                  DidYouMean(name, loaded));
+    }
     return found->second;
   }
 
   uint32_t Variable(size_t i) {
     const auto id =
         static_cast<uint32_t>(Integer(At(i, "a variable id"), "a variable id", 0, UINT32_MAX));
-    if (!FindVariable(id)) throw Error("unknown variable " + At(i, "").text);
+    if (!FindVariable(id))
+      throw Error("unknown variable " + Excerpt(At(i, "").text) + NearestVariables(id));
     return id;
   }
 
@@ -178,14 +220,19 @@ class Parser {
     if (!word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])))) {
       const auto offset =
           static_cast<size_t>(Integer(At(i, ""), "a shared block offset", 0, kSharedBlockSize - 4));
-      if (offset % 4 != 0) throw Error("shared block offset " + word + " is not a multiple of 4");
+      if (offset % 4 != 0)
+        throw Error("shared block offset " + Excerpt(word) + " is not a multiple of 4");
       if (name) *name = word;
       return offset;
     }
     std::string names;
-    for (const BlockWord& known : BlockWords())
-      names += (names.empty() ? "" : ", ") + std::string(known.name);
-    throw Error("unknown shared block word \"" + word + "\" (" + names + ", or a byte offset)");
+    std::vector<std::string> known;
+    for (const BlockWord& row : BlockWords()) {
+      names += (names.empty() ? "" : ", ") + std::string(row.name);
+      known.emplace_back(row.name);
+    }
+    throw Error("unknown shared block word \"" + Excerpt(word) + "\"" + DidYouMean(word, known) +
+                " (" + names + ", or a byte offset)");
   }
 
   GaugePoint Point(size_t i) {
@@ -196,13 +243,26 @@ class Parser {
   double Seconds(size_t i) {
     const double seconds = Number(At(i, "seconds"), "seconds");
     if (!(seconds >= 0) || !std::isfinite(seconds))
-      throw Error("seconds must be 0 or more, not " + At(i, "").text);
+      throw Error("seconds must be 0 or more, not " + Excerpt(At(i, "").text));
+    return seconds;
+  }
+
+  // The seconds of a wait or ramp, refused when they are more passes at the rate in force than
+  // one line may run.
+  double Passable(double seconds) const {
+    if (!(seconds * rate_ <= kMostPasses))
+      throw Error(Show(seconds) + " seconds are " + Show(seconds * rate_) + " passes at " +
+                  Show(rate_) + " a second, more than the " + std::to_string(kMostPasses) +
+                  " one line may run");
     return seconds;
   }
 
   command::Any Load() {
     Arguments(1, 1, "load GAUGE-NAME-OR-PATH");
-    ModuleLibrary& library = panel_.Open(Word(1, "a module"));
+    const std::string& module = Word(1, "a module");
+    // A gauge name is searched for; a path is the script's own, beside it.
+    const bool isPath = module.find('/') != std::string::npos || module.ends_with(".gau");
+    ModuleLibrary& library = panel_.Open(isPath ? FromScript(module).string() : module);
     gauges_[std::string(library.GaugeName())] = &library;
     return command::Load{&library};
   }
@@ -232,7 +292,7 @@ class Parser {
     if (Count() == 3) {
       MouseArea& area = gauge->ResolveArea(Word(2, "an area name"));
       if (!(area.eventMask & LeftClick))
-        throw Error("mouse area " + Word(2, "") + " takes no left click");
+        throw Error("mouse area " + Excerpt(Word(2, "")) + " takes no left click");
       return command::Click{gauge, &area, {}};
     }
     return command::Click{gauge, nullptr, Point(2)};
@@ -247,34 +307,37 @@ class Parser {
 
   command::Any PassLine() {
     Arguments(0, 1, "pass [COUNT]");
-    return command::Pass{Count() == 2 ? Integer(At(1, ""), "a pass count", 0, 100'000'000) : 1};
+    return command::Pass{Count() == 2 ? Integer(At(1, ""), "a pass count", 0, kMostPasses) : 1};
   }
 
   command::Any Wait() {
     Arguments(1, 1, "wait SECONDS");
-    return command::Wait{Seconds(1)};
+    return command::Wait{Passable(Seconds(1))};
   }
 
   command::Any Ramp() {
     Arguments(4, 4, "ramp VARIABLE FROM TO SECONDS");
     const uint32_t id = Variable(1);
     if (extensions_.checkSet) extensions_.checkSet(id);
-    return command::Ramp{id, Number(At(2, "from"), "from"), Number(At(3, "to"), "to"), Seconds(4)};
+    return command::Ramp{id, Number(At(2, "from"), "from"), Number(At(3, "to"), "to"),
+                         Passable(Seconds(4))};
   }
 
   command::Any Rate() {
     Arguments(1, 1, "rate PASSES-PER-SECOND");
     const double rate = Number(At(1, "a rate"), "a rate");
-    if (!(rate > 0) || !std::isfinite(rate))
-      throw Error("a rate must be above 0, not " + At(1, "").text);
+    if (!(rate > 0) || !(rate <= kMostPasses))
+      throw Error("a rate must be above 0 and at most " + std::to_string(kMostPasses) +
+                  " passes a second, not " + Excerpt(At(1, "").text));
+    rate_ = rate;
     return command::Rate{rate};
   }
 
   command::Any PngLine() {
     Arguments(1, 2, "png [GAUGE] FILE");
-    if (Count() == 3) return command::Png{Gauge(1), At(2, "a file").text};
+    if (Count() == 3) return command::Png{Gauge(1), FromScript(At(2, "a file").text)};
     if (gauges_.empty()) throw Error("png before any load: there is nothing to draw");
-    return command::Png{nullptr, At(1, "a file").text};
+    return command::Png{nullptr, FromScript(At(1, "a file").text)};
   }
 
   command::Any Expect() {
@@ -314,7 +377,7 @@ class Parser {
     auto mustBe = [&](bool fits, std::string_view kinds) {
       if (!fits)
         throw Error("element " + element.name + " is a " + std::string(KindName(kind)) +
-                    ", and only a " + std::string(kinds) + " has " + what.text);
+                    ", and only a " + std::string(kinds) + " has " + Excerpt(what.text));
     };
     if (what.quoted) {
       Arguments(3, 3, "expect GAUGE ELEMENT \"TEXT\"");
@@ -332,13 +395,17 @@ class Parser {
         {"state", {What::State, {Icon}}},
     };
     auto found = numeric.find(what.text);
-    if (found == numeric.end())
-      throw Error("cannot expect \"" + what.text +
-                  "\" of an element (a \"text\", hidden, shown, x, y, rotation, angle or state)");
+    if (found == numeric.end()) {
+      static const std::vector<std::string> words = {"hidden",   "shown", "x",    "y",
+                                                     "rotation", "angle", "state"};
+      throw Error("cannot expect \"" + Excerpt(what.text) + "\" of an element" +
+                  DidYouMean(what.text, words) +
+                  " (a \"text\", hidden, shown, x, y, rotation, angle or state)");
+    }
     const auto& kinds = found->second.second;
     mustBe(std::find(kinds.begin(), kinds.end(), kind) != kinds.end(),
            kinds.size() == 2 ? "slider or sprite" : KindName(kinds.front()));
-    Arguments(4, 5, "expect GAUGE ELEMENT " + what.text + " VALUE [TOLERANCE]");
+    Arguments(4, 5, "expect GAUGE ELEMENT " + Excerpt(what.text) + " VALUE [TOLERANCE]");
     return command::ExpectElement{
         gauge,       &element, found->second.first, "", Number(At(4, "a value"), "a value"),
         Tolerance(5)};
@@ -351,19 +418,30 @@ class Parser {
     return tolerance;
   }
 
+  // A relative path written in a script names a file beside the script, wherever it was run from.
+  std::filesystem::path FromScript(const std::string& path) const {
+    const std::filesystem::path written(path);
+    return written.is_absolute() || folder_.empty() ? written
+                                                    : (folder_ / written).lexically_normal();
+  }
+
   Panel& panel_;
   const ScriptExtensions& extensions_;
+  const std::filesystem::path folder_;
   const std::vector<Token>* tokens_ = nullptr;
   std::map<std::string, ModuleLibrary*, std::less<>> gauges_;
+  double rate_;  // passes a second once the lines so far have run
 };
 
 }  // namespace
 
 Script Script::Parse(std::string_view text, const std::string& fileName, Panel& panel,
-                     const ScriptExtensions& extensions) {
+                     const ScriptExtensions& extensions, const std::filesystem::path& folder) {
   Script script;
   script.fileName_ = fileName;
-  Parser parser(panel, extensions);
+  Parser parser(panel, extensions, folder);
+  // Editors on some systems start a UTF-8 file with a byte-order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
   std::istringstream lines{std::string(text)};
   for (std::string line; std::getline(lines, line);) {
@@ -373,7 +451,9 @@ Script Script::Parse(std::string_view text, const std::string& fileName, Panel& 
       if (tokens.empty()) continue;
       script.lines_.push_back({number, line, parser.Line(tokens)});
     } catch (const Error& error) {
-      throw Error(fileName + ":" + std::to_string(number) + ": " + error.what());
+      // Messages of the module's name lookups quote the whole name; a line is quoted as a
+      // bounded excerpt whatever reported it.
+      throw Error(fileName + ":" + std::to_string(number) + ": " + Excerpt(error.what(), 1024));
     }
   }
   return script;
@@ -381,11 +461,17 @@ Script Script::Parse(std::string_view text, const std::string& fileName, Panel& 
 
 Script Script::Load(const std::filesystem::path& file, Panel& panel,
                     const ScriptExtensions& extensions) {
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error))
+    throw Error(file.string() + ": cannot read the script: it is a folder");
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw Error(file.string() + ": cannot read the script");
+  if (!in) throw Error(file.string() + ": cannot read the script: " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
-  return Parse(text.str(), file.string(), panel, extensions);
+  std::error_code unplaced;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, unplaced);
+  return Parse(text.str(), file.string(), panel, extensions,
+               unplaced ? file.parent_path() : absolute.parent_path());
 }
 
 }  // namespace panel

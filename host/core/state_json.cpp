@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "host/core/error.h"
+
 namespace panel {
 
 namespace {
@@ -77,7 +79,8 @@ nlohmann::ordered_json PanelState(const Panel& panel) {
 
   Json events = Json::array();
   for (const SentEvent& event : panel.Events())
-    events.push_back({{"id", event.id}, {"value", event.value}});
+    // The id as scripts write it (expect event 0x1011C ...), and as a number for programs.
+    events.push_back({{"id", Hex(event.id)}, {"idNumber", event.id}, {"value", event.value}});
   state["events"] = events;
 
   Json messages = Json::array();

@@ -24,6 +24,10 @@ struct VariableInfo {
   std::string_view role;
   std::string_view unit;
   VariableType type;
+  std::string_view readBy = {};    // the gauge and what of it reads the variable
+  std::string_view positive = {};  // which way the gauge's formulas count it
+  std::string_view together = {};  // what the simulator moves with it, which a script must too
+  std::span<const uint32_t> movesWith = {};
 };
 
 // Every variable the gauges read, by id; the one place that knows their roles, units and types.

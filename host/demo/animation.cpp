@@ -11,7 +11,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "host/core/error.h"
+#include "host/core/replace_file.h"
 
 namespace panel::demo {
 namespace {
@@ -161,9 +161,12 @@ void Animation::Write(const std::filesystem::path& file, double holdSeconds) {
     throw Error(file.string() + ": cannot assemble the animation (" +
                 WebPAnimEncoderGetError(encoder.encoder) + ")");
   }
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(data.bytes), static_cast<std::streamsize>(data.size));
-  const bool written = static_cast<bool>(out.flush());
+  try {
+    ReplaceFile(file, {reinterpret_cast<const char*>(data.bytes), data.size});
+  } catch (const Error&) {
+    WebPDataClear(&data);
+    throw;
+  }
   WebPDataClear(&data);
   // The encoder's canvases and encoded frames are not needed once the file is made.
   WebPAnimEncoderDelete(encoder.encoder);
@@ -172,7 +175,6 @@ void Animation::Write(const std::filesystem::path& file, double holdSeconds) {
   // What the encoder's thread freed stays with the process until handed back.
   ::malloc_trim(0);
 #endif
-  if (!written) throw Error(file.string() + ": cannot write the animation");
 }
 
 }  // namespace panel::demo

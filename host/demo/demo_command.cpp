@@ -1,14 +1,10 @@
 // panelhost demo: the approach flown through the host, recorded as it goes.
 #include "host/demo/demo_command.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -21,6 +17,7 @@
 #include "host/core/named_block.h"
 #include "host/core/panel.h"
 #include "host/core/picture.h"
+#include "host/core/replace_file.h"
 #include "host/core/script.h"
 #include "host/demo/contact_sheet.h"
 #include "host/demo/model_command.h"
@@ -29,22 +26,6 @@
 namespace panel::demo {
 namespace {
 
-// The attitude director opens ".\Sound\Vexo_Click1.wav" from the current folder when it is
-// installed. When the current folder has none, the gauges are installed from the simulator folder
-// that ships with this panelhost. Returns the folder to go back to once they are, or nothing when
-// it stayed.
-std::optional<std::filesystem::path> EnterSoundFolder() {
-  std::error_code error;
-  if (std::filesystem::exists("Sound/Vexo_Click1.wav", error)) return std::nullopt;
-  const std::filesystem::path here = std::filesystem::current_path(error);
-  if (error) return std::nullopt;
-  const std::filesystem::path folder = SimulatorFolder();
-  if (!std::filesystem::exists(folder / "Sound/Vexo_Click1.wav", error)) return std::nullopt;
-  std::filesystem::current_path(folder, error);
-  if (error) return std::nullopt;
-  return here;
-}
-
 std::filesystem::path Absolute(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
@@ -52,20 +33,17 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
 }
 
 void WriteFile(const std::filesystem::path& file, const auto& writer) {
-  std::ofstream out(file, std::ios::binary);
-  if (!out) throw Error(file.string() + ": cannot write");
-  writer(out);
-  if (!out.flush()) throw Error(file.string() + ": writing failed");
+  std::ostringstream text;
+  writer(text);
+  ReplaceFile(file, text.str());
 }
 
-// The passes a script runs before its line `end` (all of them by default), for the progress bar
-// and to know when its last gauge is installed.
-uint64_t PassesOf(const Script& script, double passesPerSecond, size_t end = SIZE_MAX) {
+// The passes a script runs, for the progress bar.
+uint64_t PassesOf(const Script& script, double passesPerSecond) {
   double rate = passesPerSecond;
   uint64_t passes = 0;
   auto seconds = [&](double s) { return static_cast<uint64_t>(std::llround(s * rate)); };
-  for (size_t i = 0; i < std::min(end, script.Lines().size()); ++i) {
-    const ScriptLine& line = script.Lines()[i];
+  for (const ScriptLine& line : script.Lines()) {
     if (auto* pass = std::get_if<command::Pass>(&line.command)) passes += pass->count;
     if (auto* wait = std::get_if<command::Wait>(&line.command)) passes += seconds(wait->seconds);
     if (auto* ramp = std::get_if<command::Ramp>(&line.command)) passes += seconds(ramp->seconds);
@@ -88,12 +66,6 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     if (error || !std::filesystem::is_directory(folder))
       throw Error(folder.string() + ": cannot make the output folder" +
                   (error ? " (" + error.message() + ")" : ""));
-    const std::optional<std::filesystem::path> home = EnterSoundFolder();
-    // The flight starts from a fresh shared block (director off, no selections): the demo's
-    // panel keeps its block to itself unless the caller put it in a scope of their own.
-    const std::string scope = "demo-" + std::to_string(::getpid());
-    ::setenv("PANEL_SHARED_MEMORY_SCOPE", scope.c_str(), 0);
-
     Panel panel;
     // A demo without the block still flies; only its block lines are refused.
     try {
@@ -101,25 +73,11 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     } catch (const Error& error) {
       errors << "panelhost demo: " << error.what() << "\n";
     }
-    const Script flight = Script::Load(script, panel, ModelScriptExtensions());
-    Recorder recorder(options, panel, PassesOf(flight, panel.PassesPerSecond()), errors);
+    auto book = std::make_shared<MomentBook>();
+    const Script flight = Script::Load(script, panel, ModelScriptExtensions(nullptr, book));
+    Recorder recorder(options, panel, PassesOf(flight, panel.PassesPerSecond()), errors, book);
+    book->noteNow = [&](const std::string& caption) { recorder.NoteNow(panel, caption); };
     panel.AddPassHooks({.before = {}, .after = [&](Panel& p) { recorder.AfterPass(p); }});
-    // Once the script's last load line has installed its gauge, the script's own files (its png
-    // lines) are the caller's again, relative to where it was called.
-    size_t lastLoad = 0;
-    for (size_t i = 0; i < flight.Lines().size(); ++i)
-      if (std::holds_alternative<command::Load>(flight.Lines()[i].command)) lastLoad = i;
-    const uint64_t installedAfter = PassesOf(flight, panel.PassesPerSecond(), lastLoad);
-    bool returned = !home;
-    uint64_t passed = 0;
-    panel.AddPassHooks({.before =
-                            [&](Panel&) {
-                              if (returned || passed++ < installedAfter) return;
-                              returned = true;
-                              std::error_code ignored;
-                              std::filesystem::current_path(*home, ignored);
-                            },
-                        .after = {}});
 
     int failed = 0;
     std::optional<std::string> stopped;  // why a line could not be carried out
@@ -140,7 +98,8 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     if (recorder.Film()) recorder.Film()->Write(animationFile, 3.0);
     const std::filesystem::path sheetFile = folder / "moments.png";
     if (!recorder.Moments().empty()) {
-      const std::string title = "Approach demo: " + std::to_string(recorder.Moments().size()) +
+      const std::string title = (book->Title().empty() ? script.stem().string() : book->Title()) +
+                                ": " + std::to_string(recorder.Moments().size()) +
                                 " key moments (panel time)";
       const Framebuffer sheet = ContactSheet(recorder.Moments(), title, 5, recorder.Captions());
       recorder.DropThumbnails();  // room for the PNG writer's copy of the sheet
@@ -157,6 +116,9 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     if (!recorder.Moments().empty())
       out << "  key moments  " << sheetFile.string() << "  (" << recorder.Moments().size()
           << " moments)\n";
+    else
+      out << "  key moments  none: the script names none (a `moment \"CAPTION\"` line makes "
+             "one), so no contact sheet\n";
     out << "  transcript   " << transcriptFile.string() << "  (" << recorder.Lines().Lines().size()
         << " changes)\n";
     // The switches click through the audio device; say so when there was none to hear them.

@@ -18,9 +18,8 @@ struct DemoOptions {
 // failed (each is reported on `errors`), 2 when the script, a module or an output is bad.
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors);
 
-// The shipped approach script: beside the program (share/demo/approach.panel next to it, or
-// ../share/panel/demo/approach.panel when installed), else in the source tree it was built from.
-// Throws Error naming every place it looked.
+// The shipped approach script: demo/approach.panel in panelhost's share folder. Throws Error
+// naming where it looked.
 std::filesystem::path ShippedScript();
 
 }  // namespace panel::demo

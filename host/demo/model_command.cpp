@@ -40,7 +40,8 @@ std::shared_ptr<FlightModel> AttachModel(Panel& panel, const AircraftState& star
   return model;
 }
 
-ScriptExtensions ModelScriptExtensions(std::shared_ptr<FlightModel>* attached) {
+ScriptExtensions ModelScriptExtensions(std::shared_ptr<FlightModel>* attached,
+                                       const std::shared_ptr<MomentBook>& moments) {
   // Set while the script loads, once the model line has been read.
   auto modelLine = std::make_shared<bool>(false);
   ScriptExtensions extensions;
@@ -62,6 +63,7 @@ ScriptExtensions ModelScriptExtensions(std::shared_ptr<FlightModel>* attached) {
                 std::string(info ? info->role : "unknown") +
                 ") is flown by the approach model; set the autopilot instead");
   };
+  AddMomentVerbs(extensions, moments);
   return extensions;
 }
 

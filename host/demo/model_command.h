@@ -6,6 +6,7 @@
 #include "host/core/panel.h"
 #include "host/core/script.h"
 #include "host/demo/flight_model.h"
+#include "host/demo/moment_command.h"
 
 namespace panel::demo {
 
@@ -18,7 +19,9 @@ std::shared_ptr<FlightModel> AttachModel(Panel& panel, const AircraftState& star
 //   model approach      attach the approach flight model (once per script)
 // Once the model is attached, a `set` or `ramp` of a variable it flies is refused when the script
 // loads, naming the variable: the flight follows from the autopilot settings, not from sets.
-// `attached`, when given, receives the model as the line runs.
-ScriptExtensions ModelScriptExtensions(std::shared_ptr<FlightModel>* attached = nullptr);
+// `attached`, when given, receives the model as the line runs. The `moment` and `title` lines
+// (moment_command.h) go to `moments` when given, else they are only checked.
+ScriptExtensions ModelScriptExtensions(std::shared_ptr<FlightModel>* attached = nullptr,
+                                       const std::shared_ptr<MomentBook>& moments = nullptr);
 
 }  // namespace panel::demo

@@ -17,10 +17,11 @@
 namespace panel::demo {
 
 Recorder::Recorder(const DemoOptions& options, Panel& panel, uint64_t totalPasses,
-                   std::ostream& errors)
+                   std::ostream& errors, std::shared_ptr<MomentBook> book)
     : options_(options),
       captions_(16),
-      progress_(errors, ::isatty(STDERR_FILENO) != 0, totalPasses, "flying the approach") {
+      progress_(errors, ::isatty(STDERR_FILENO) != 0, totalPasses, "flying the approach"),
+      book_(std::move(book)) {
   framePasses_ = std::max<int64_t>(
       1, std::llround(options.speedUp / options.framesPerSecond * panel.PassesPerSecond()));
 }
@@ -33,13 +34,9 @@ void Recorder::AfterPass(Panel& panel) {
     if (!picture) picture = &view_.Update(panel);
     return *picture;
   };
-  for (size_t i = before; i < transcript_.Lines().size(); ++i) {
-    if (auto caption = moments_.Caption(transcript_.Lines()[i])) Note(panel, *caption, drawn());
-  }
-  if (!reversed_ && panel.Variables().Value(variable::kThrottles[0]) < -1000.0) {
-    reversed_ = true;
-    Note(panel, "Reverse thrust on the runway", drawn());
-  }
+  const std::vector<TranscriptLine> changes(transcript_.Lines().begin() + before,
+                                            transcript_.Lines().end());
+  for (const std::string& caption : book_->Marked(changes, panel)) Note(panel, caption, drawn());
   if (++passes_ % framePasses_ == 1 || framePasses_ == 1) AddFrame(panel, drawn());
   if (options_.progress) progress_.Update(passes_, PanelClock(panel.Time()) + " of panel time");
 }
@@ -56,6 +53,10 @@ void Recorder::DropThumbnails() {
   // The thumbnails lie among smaller blocks that stay: their pages go back only when asked for.
   ::malloc_trim(0);
 #endif
+}
+
+void Recorder::NoteNow(Panel& panel, const std::string& caption) {
+  Note(panel, caption, view_.Update(panel));
 }
 
 void Recorder::Note(const Panel& panel, const std::string& caption, const Framebuffer& picture) {

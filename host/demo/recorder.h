@@ -11,6 +11,7 @@
 #include "host/demo/animation.h"
 #include "host/demo/caption.h"
 #include "host/demo/demo_command.h"
+#include "host/demo/moment_command.h"
 #include "host/demo/moments.h"
 #include "host/demo/panel_view.h"
 #include "host/demo/progress.h"
@@ -22,9 +23,13 @@ namespace panel::demo {
 // bar, all fed by AfterPass.
 class Recorder {
  public:
-  Recorder(const DemoOptions& options, Panel& panel, uint64_t totalPasses, std::ostream& errors);
+  // The moments are those the script's moment lines name, in `book`.
+  Recorder(const DemoOptions& options, Panel& panel, uint64_t totalPasses, std::ostream& errors,
+           std::shared_ptr<MomentBook> book);
 
   void AfterPass(Panel& panel);
+  // A moment of the panel as last drawn.
+  void NoteNow(Panel& panel, const std::string& caption);
   // Ends the progress bar; the frame buffers and kept pictures of the flight are let go, for
   // the contact sheet to be drawn in their room.
   void Finish();
@@ -44,7 +49,7 @@ class Recorder {
   CaptionWriter captions_;
   ProgressBar progress_;
   Transcript transcript_;
-  MomentFinder moments_;
+  std::shared_ptr<MomentBook> book_;
   std::vector<Moment> momentList_;
   std::unique_ptr<Animation> animation_;
   PanelView view_;
@@ -54,7 +59,6 @@ class Recorder {
   int32_t animationHeight_ = 0;
   int64_t framePasses_ = 1;
   uint64_t passes_ = 0;
-  bool reversed_ = false;
 };
 
 }  // namespace panel::demo

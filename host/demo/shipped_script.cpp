@@ -1,4 +1,5 @@
-// Where the shipped approach script lives: panelhost's share folder, installed or in a build tree.
+// Where the shipped approach script lives: in panelhost's share folder, installed or in a build
+// tree.
 #include <system_error>
 
 #include "host/core/error.h"
@@ -8,11 +9,16 @@
 namespace panel::demo {
 
 std::filesystem::path ShippedScript() {
-  const std::filesystem::path script = ShareFolder() / "demo/approach.panel";
+  const std::optional<InstallLayout>& layout = ThisInstallLayout();
+  if (!layout)
+    throw Error(
+        "the demo's approach script is not known to this program (no layout beside it, "
+        "not installed); give one with --script FILE");
+  const std::filesystem::path script = layout->share / "demo/approach.panel";
   std::error_code error;
   if (std::filesystem::is_regular_file(script, error)) return script;
-  throw Error("the demo's approach script is missing (looked for " + script.string() +
-              "); give one with --script FILE");
+  throw Error("the demo's approach script " + script.string() + " is missing (folders from " +
+              layout->origin + "); give one with --script FILE");
 }
 
 }  // namespace panel::demo

@@ -54,7 +54,7 @@ void AddRecordOptions(CLI::App& command, RecordSettings& settings) {
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
-void RequestStop(int) { stopRequested = 1; }
+void RequestStop(int signal) { stopRequested = signal; }
 
 }  // namespace
 
@@ -96,7 +96,8 @@ int Record(const RecordSettings& settings, std::ostream& report, std::ostream& e
     sigaction(SIGINT, &oldInterrupt, nullptr);
     sigaction(SIGTERM, &oldTerminate, nullptr);
     report << "recorded " << written << " records to " << settings.file.string() << "\n";
-    return 0;
+    // Every record is flushed as it comes; the exit code still tells a stop by signal apart.
+    return stopRequested ? 128 + stopRequested : 0;
   } catch (const Error& error) {
     errors << error.what() << "\n";
     return 2;

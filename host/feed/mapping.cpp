@@ -26,6 +26,8 @@ constexpr PropertyNode kNodes[] = {
     {GroundElevationM, "/position/ground-elev-m"},
     {GroundElevationFt, "/position/ground-elev-ft"},
     {VerticalSpeedFps, "/velocities/vertical-speed-fps"},
+    {SlipSkidBall, "/instrumentation/slip-skid-ball/indicated-slip-skid"},
+    {TurnRateStandard, "/instrumentation/turn-indicator/indicated-turn-rate"},
     {NavDeflection, "/instrumentation/nav/heading-needle-deflection"},
     {NavDeflectionNorm, "/instrumentation/nav/heading-needle-deflection-norm"},
     {GlideSlopeDeflection, "/instrumentation/nav/gs-needle-deflection"},
@@ -98,6 +100,13 @@ constexpr double kMetresPerFoot = 0.3048;
 constexpr double kNeedleFullScale = 127.0;        // the host's full deflection, either needle
 constexpr double kNavFullScaleDeflection = 10.0;  // FlightGear's, heading needle
 constexpr double kGsFullScaleDeflection = 3.5;    // FlightGear's, glide-slope needle
+// FlightGear's ball is ten times the lateral over the normal specific force: positive when the
+// side force pushes right, which leaves the ball to the left. Its c172p turns a unit into 5.7° of
+// the ball's tube and stops at ±9.3°, ±1.62 units: these fill our 128 px track (±56 px).
+constexpr double kBallPerSlipSkid = -115.0;
+// FlightGear's turn indicator counts standard-rate turns (3°/s), right positive; ours 40 a
+// degree per second, so the pointer's ±170 stop lies past 1.4 standard rates.
+constexpr double kTurnPerStandardRate = 120.0;
 
 double Circle360(double degrees) {
   const double turned = std::fmod(degrees, 360.0);
@@ -180,6 +189,14 @@ constexpr HostRule kHostRules[] = {
      [](const Flight& f) {
        return Map(f(VerticalSpeedFps), [](double v) { return v * kMetresPerFoot * 256.0; });
      }},
+    {69,  // ball right is positive
+     [](const Flight& f) {
+       return Map(f(SlipSkidBall), [](double v) { return v * kBallPerSlipSkid; });
+     }},
+    {70,  // turning right is positive
+     [](const Flight& f) {
+       return Map(f(TurnRateStandard), [](double v) { return v * kTurnPerStandardRate; });
+     }},
     {73,
      [](const Flight& f) {
        return Map(f(AltitudeFt), [](double v) { return v * kMetresPerFoot; });
@@ -212,11 +229,9 @@ constexpr HostRule kHostRules[] = {
                    Lock(f, AltitudeLock, {"altitude-hold", "agl-hold", "vertical-speed-hold"}));
      }},
     {109, [](const Flight& f) { return f(TargetAltitudeFt); }},
-    {112,  // approach hold: a localizer held, or the glide slope
+    {112,  // approach hold: the localizer held; a glide-slope lock under heading hold is not one
      [](const Flight& f) {
-       if (!f.Has(HeadingLock) && !f.Has(AltitudeLock)) return Value();
-       const bool localizer = NavigationHold(f) && OnLocalizer(f) && !f.IsSet(NavBackCourse);
-       return Value(localizer || Lock(f, AltitudeLock, {"gs1-hold"}) ? 1.0 : 0.0);
+       return Hold(f, HeadingLock, NavigationHold(f) && OnLocalizer(f) && !f.IsSet(NavBackCourse));
      }},
     {113,
      [](const Flight& f) {

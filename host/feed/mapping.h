@@ -27,6 +27,8 @@ enum class Property {
   GroundElevationM,
   GroundElevationFt,
   VerticalSpeedFps,
+  SlipSkidBall,
+  TurnRateStandard,
   NavDeflection,
   NavDeflectionNorm,
   GlideSlopeDeflection,

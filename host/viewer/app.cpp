@@ -13,6 +13,8 @@
 
 #include "host/core/error.h"
 #include "host/core/picture.h"
+#include "host/core/stop_signal.h"
+#include "host/viewer/stop_signals.h"
 #include "platform/posix/host_hooks.h"
 
 #if PANEL_VIEWER_HAVE_DEMO
@@ -28,9 +30,13 @@ App::App(const ViewerOptions& options, Window& window)
       inspector_(options.script.string()),
       startTicks_(SDL_GetPerformanceCounter()) {
   view_.smooth = options.smooth;
+  wakeEvent_ = SDL_RegisterEvents(1);
+  // Under control the channel answers from the start, also while a module's box is open.
+  if (options.control) control_ = std::make_unique<ControlChannel>(wakeEvent_);
   session_ = std::make_unique<Session>(
-      options.modules, options.passesPerSecond,
-      [this](const ShownMessage& message) { return window_.ShowMessage(message); });
+      options.modules, options.passesPerSecond, [this](const ShownMessage& message) {
+        return control_ ? HoldMessage(message) : window_.ShowMessage(message);
+      });
   if (!options.feed.source.empty())
     session_->AttachFeed(std::make_unique<feed::Feed>(options.feed));
   actions_.screenshot = [this] { Screenshot(); };
@@ -48,8 +54,13 @@ App::App(const ViewerOptions& options, Window& window)
   FitWindow(options.scale);
   if (!options.script.empty()) session_->PlayScript(options.script);
   session_->SetPaused(options.paused, Now());
-  wakeEvent_ = SDL_RegisterEvents(1);
-  if (options.control) control_ = std::make_unique<ControlChannel>(wakeEvent_);
+  AnnounceReady();
+}
+
+void App::AnnounceReady() {
+  if (!control_ || readyAnnounced_) return;
+  readyAnnounced_ = true;
+  ControlChannel::Answer("ready window=" + std::to_string(window_.NativeId()));
 }
 
 App::~App() {
@@ -85,7 +96,7 @@ void App::UpdateLayout() {
 }
 
 void App::Loop() {
-  while (!view_.quit) {
+  while (!view_.quit && !StopSignals::Received() && !StopSignal()) {
     std::deque<SDL_Event> batch;
     batch.swap(deferred_);
     SDL_Event event;
@@ -116,7 +127,11 @@ void App::Loop() {
         } else {
           break;
         }
-      if (control_->Closed() && !syncPending_ && !windowShotPending_) control_.reset();
+      // The program driving the viewer has gone: so does the viewer.
+      if (control_->Closed() && !syncPending_ && !windowShotPending_) {
+        control_.reset();
+        view_.quit = true;
+      }
     }
     session_->Advance(Now());
     Render();
@@ -266,7 +281,7 @@ void App::Screenshot() {
     char name[32];
     std::snprintf(name, sizeof name, "panel-%04d.png", number);
     const std::filesystem::path file = options_.shots / name;
-    if (std::filesystem::exists(file)) continue;
+    if (std::filesystem::exists(file, ignored)) continue;
     try {
       WritePng(session_->Current().PanelPicture(), file);
       session_->Note("screenshot " + file.string());

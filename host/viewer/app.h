@@ -44,6 +44,15 @@ class App {
   void PlayDemo();
   // One line of the control channel; returns the answer, or nothing when it comes later.
   std::optional<std::string> Control(const std::string& line);
+  // A module's message box under control: held open while the channel goes on answering, its
+  // caption and text in the state, until "ok" (its one button), quit, a stop signal or the end of
+  // the channel. Returns the button: OK.
+  int HoldMessage(const ShownMessage& message);
+  // The answer to "state": the panel (once loaded), the feed and an open message box.
+  std::string StateAnswer();
+  // "ready window=ID" on the channel, once: when the panel is up, or earlier when a box opens
+  // while it loads.
+  void AnnounceReady();
 
   const ViewerOptions options_;
   Window& window_;
@@ -54,7 +63,9 @@ class App {
   uint32_t wakeEvent_ = 0;
   std::unique_ptr<ControlChannel> control_;
   uint64_t startTicks_ = 0;
-  std::deque<SDL_Event> deferred_;  // events held for the next frame
+  std::deque<SDL_Event> deferred_;           // events held for the next frame
+  std::optional<ShownMessage> openMessage_;  // held by HoldMessage
+  bool readyAnnounced_ = false;
 
   PanelLayout layout_;
   ViewPlacement placement_;

@@ -13,7 +13,7 @@ namespace panel::viewer {
 const char* const kControlCommands =
     "set ID VALUE | bit ID BIT 0|1 | block WORD-OR-OFFSET VALUE | get ID | pause | run | step | "
     "rate N | speed FACTOR | where GAUGE X Y | state | sync | screenshot FILE | window FILE | "
-    "script FILE | demo | "
+    "script FILE | demo | ok (closes an open message box) | "
     "quit";
 
 ControlChannel::ControlChannel(uint32_t wakeEvent)
@@ -29,7 +29,8 @@ void ControlChannel::Read() {
   char buffer[4096];
   while (!stop_) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    const int ready = poll(&input, 1, 100);
+    // Short, so that a closing viewer is not kept waiting for this thread.
+    const int ready = poll(&input, 1, 20);
     if (ready <= 0) continue;
     const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
     if (count <= 0) {

@@ -1,4 +1,5 @@
 // The control channel's commands: each does what the inspector's widget or the key for it does.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "host/core/error.h"
+#include "host/core/nearest.h"
 #include "host/core/picture.h"
 #include "host/core/state_json.h"
 #include "host/core/variables.h"
@@ -130,10 +132,7 @@ std::optional<std::string> App::Control(const std::string& line) {
     }
     if (verb == "state") {
       Expect(words, 1, "state");
-      nlohmann::ordered_json state = PanelState(panel);
-      if (const feed::Feed* feed = session_->LiveFeed())
-        state["feed"] = feed::StatusJson(feed->Status());
-      return "ok " + state.dump();
+      return StateAnswer();
     }
     if (verb == "sync") {
       Expect(words, 1, "sync");
@@ -168,7 +167,15 @@ std::optional<std::string> App::Control(const std::string& line) {
       view_.quit = true;
       return "ok";
     }
-    throw Error("unknown command \"" + verb + "\" (" + kControlCommands + ")");
+    std::vector<std::string> verbs;  // the first word of each usage in the list
+    std::istringstream usages{std::string(kControlCommands)};
+    for (std::string usage; std::getline(usages, usage, '|');) {
+      std::istringstream words{usage};
+      if (std::string first; words >> first && std::isalpha(static_cast<unsigned char>(first[0])))
+        verbs.push_back(first);
+    }
+    throw Error("unknown command \"" + verb + "\"" + DidYouMean(verb, verbs) + " (" +
+                kControlCommands + ")");
   } catch (const Error& error) {
     return std::string("error: ") + error.what();
   }

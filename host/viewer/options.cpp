@@ -15,7 +15,8 @@ void DescribeOptions(CLI::App& view, ViewerOptions& options) {
       "quit");
   view.add_option("MODULE", options.modules,
                   "gauge modules by gauge name (searched in PANEL_GAUGE_PATH) or path, placed left "
-                  "to right")
+                  "to right; or one panel file (PANEL.cfg), whose windows open as the simulator "
+                  "lays them out")
       ->capture_default_str();
   view.add_option("--script", options.script,
                   "a panel script to play at the panel's pace (checked first: a bad line exits 2)");

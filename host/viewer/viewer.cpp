@@ -6,6 +6,7 @@
 
 #include "host/core/error.h"
 #include "host/viewer/app.h"
+#include "host/viewer/stop_signals.h"
 #include "platform/posix/host_hooks.h"
 
 namespace panel::viewer {
@@ -30,6 +31,8 @@ int Run(const ViewerOptions& options) {
     std::cerr << *missing << "\n";
     return 2;
   }
+  // Before SDL starts, so that a stop signal reaches the loop and SDL installs no handler.
+  StopSignals stopSignals;
   try {
     Window window("panelhost view", 800, 640);
     // The attitude director notes the active window at install as the owner of its message boxes.
@@ -37,10 +40,12 @@ int Run(const ViewerOptions& options) {
     struct ActiveWindowReset {
       ~ActiveWindowReset() { platform::SetActiveWindow(nullptr); }
     } activeWindowReset;
-    App app(options, window);
-    if (options.control) std::cout << "ready window=" << window.NativeId() << std::endl;
-    app.Loop();
-    return 0;
+    {
+      App app(options, window);
+      app.Loop();
+    }
+    // Ended by a signal: the exit code a shell gives a process the signal ended.
+    return StopSignals::Received() ? 128 + StopSignals::Received() : 0;
   } catch (const Error& error) {
     std::cerr << error.what() << "\n";
     return 2;

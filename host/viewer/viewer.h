@@ -34,7 +34,8 @@ void DescribeOptions(CLI::App& view, ViewerOptions& options);
 // SDL_VIDEODRIVER there is no display to open.
 std::optional<std::string> MissingDisplay();
 
-// Opens the window and runs until it is closed. Returns the exit code: 0 after a normal close, 2
+// Opens the window and runs until it is closed, its control input ends or SIGTERM or SIGINT
+// comes. Returns the exit code: 128 + the signal after a signal, 0 after a normal close, 2
 // when there is no display or a module or the script is bad (one line on stderr says why).
 int Run(const ViewerOptions& options);
 

@@ -4,19 +4,28 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/posix/host_hooks.h"
 #include "platform/posix/internal.h"
 
 namespace panel::platform {
 namespace {
 constexpr Uint16 kDeviceFramesPerCallback = 512;
 std::atomic<int> openDevices{0};
+std::atomic<bool> silentOutput{false};
 }  // namespace
 
 int OpenAudioDeviceCount() { return openDevices; }
 int OpenAudioDevices() { return openDevices; }
 
+void SetSilentAudio(bool silent) { silentOutput = silent; }
+
 std::shared_ptr<AudioDevice> AudioDevice::Open() {
   std::shared_ptr<AudioDevice> device(new AudioDevice);
+  // A hint of normal priority: a driver named in SDL_AUDIODRIVER still wins over it.
+  if (silentOutput) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_NORMAL);
+  // SDL would otherwise take over SIGINT and SIGTERM of the host that loaded the module, and
+  // the process then ignores Ctrl-C.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   device->subsystemStarted_ = true;
   RouteAlsaMessages();

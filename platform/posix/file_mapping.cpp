@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/posix/diagnostics.h"
+#include "platform/posix/host_hooks.h"
 #include "platform/posix/internal.h"
 #include "platform/win32.h"
 
@@ -50,6 +51,17 @@ std::string ObjectName(const std::string& name) {
   }
   return object + name;
 }
+
+}  // namespace
+
+std::string SharedMemoryScopeProblem() {
+  const char* scope = std::getenv("PANEL_SHARED_MEMORY_SCOPE");
+  if (!scope || !*scope || IsSafeName(scope)) return "";  // empty: no scope, as unset
+  return "a scope is 1 to " + std::to_string(kLongestName) +
+         " letters, digits, '_', '-' or '.', not starting with '.'";
+}
+
+namespace {
 
 bool IsPrivateFolder(const std::string& path) {
   struct stat status;

@@ -27,6 +27,14 @@ PANEL_PLATFORM_CONTROL void SetMessagePresenter(MessagePresenter presenter);
 // The window GetActiveWindow reports from now on (null by default).
 PANEL_PLATFORM_CONTROL void SetActiveWindow(void* window);
 
+// The folder the modules' relative file names start from, as a simulator's own folder is the
+// current folder of its gauges; empty (the default) leaves them to the process's current folder.
+PANEL_PLATFORM_CONTROL void SetModuleFolder(const std::string& folder);
+
+// With `silent`, the audio device opens on SDL's silent output, which plays and counts the sounds
+// as a card would, unless SDL_AUDIODRIVER names a driver. Off by default: the system's device.
+PANEL_PLATFORM_CONTROL void SetSilentAudio(bool silent);
+
 // Counts since the process started or since ResetSoundCounters.
 struct SoundCounters {
   uint64_t plays;    // successful IDirectSoundBuffer::Play calls
@@ -34,5 +42,9 @@ struct SoundCounters {
 };
 PANEL_PLATFORM_CONTROL SoundCounters ReadSoundCounters();
 PANEL_PLATFORM_CONTROL void ResetSoundCounters();
+
+// Why PANEL_SHARED_MEMORY_SCOPE cannot scope the named mappings, or "" when it is unset or fit.
+// An unfit scope is ignored by the mappings; a host refuses to start with it.
+PANEL_PLATFORM_CONTROL std::string SharedMemoryScopeProblem();
 
 }  // namespace panel::platform

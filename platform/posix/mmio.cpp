@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/posix/host_hooks.h"
 #include "platform/posix/internal.h"
 #include "platform/win32.h"
 
@@ -54,13 +55,28 @@ MmioFile* Find(HMMIO handle) {
   return table.open.contains(file) ? file : nullptr;
 }
 
+struct ModuleFolderSlot {
+  std::mutex mutex;
+  std::string folder;
+};
+
+ModuleFolderSlot& ModuleFolder() {
+  static ModuleFolderSlot slot;
+  return slot;
+}
+
 // Windows paths name folders with backslashes and ignore case; the exact name is tried first.
+// A relative one starts from the modules' folder when the host gave one.
 std::string PosixPath(const char* windowsPath) {
   std::string path(windowsPath);
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
-  return path;
+  if (path.starts_with('/')) return path;
+  ModuleFolderSlot& slot = ModuleFolder();
+  std::lock_guard lock(slot.mutex);
+  if (slot.folder.empty()) return path;
+  return slot.folder + (slot.folder.ends_with('/') ? "" : "/") + path;
 }
 
 // The existing path whose components match `path` ignoring case, or "" when there is none.
@@ -192,6 +208,12 @@ int OpenMmioFiles() {
   FileTable& table = Files();
   std::lock_guard lock(table.mutex);
   return static_cast<int>(table.open.size());
+}
+
+void SetModuleFolder(const std::string& folder) {
+  ModuleFolderSlot& slot = ModuleFolder();
+  std::lock_guard lock(slot.mutex);
+  slot.folder = folder;
 }
 
 }  // namespace panel::platform

@@ -324,9 +324,10 @@ TEST(DemoCommand, RefusesBadInputClearlyAndKeepsWhatAFailedFlightRecorded) {
   EXPECT_GT(std::filesystem::file_size(folder / "out4" / "approach.webp"), 0u) << grown.output;
   EXPECT_GT(std::filesystem::file_size(folder / "out4" / "transcript.txt"), 0u) << grown.output;
 
-  // A script's own files are the caller's: its png lines write beside where it was called,
-  // although the gauges were installed from the folder holding the click sound.
-  std::ofstream(folder / "picture.panel") << "load Vexo_EADI\nmodel approach\npass\npng here.png\n";
+  // A script's png lines write beside the script, and --out starts from where it was called,
+  // although the modules open their click sound from the simulator's folder.
+  std::ofstream(folder / "picture.panel")
+      << "load Vexo_EADI\nmodel approach\npass\nmoment \"Ready\"\npng here.png\n";
   const Outcome pictured =
       RunPanelhost("demo --script picture.panel --out out3", "cd " + folder.string() + " &&");
   EXPECT_EQ(pictured.exitCode, 0) << pictured.output;
@@ -337,6 +338,59 @@ TEST(DemoCommand, RefusesBadInputClearlyAndKeepsWhatAFailedFlightRecorded) {
   EXPECT_EQ(help.exitCode, 0);
   for (const char* mentioned : {"--out", "--script", "approach.webp", "moments.png", "transcript"})
     EXPECT_NE(help.output.find(mentioned), std::string::npos) << mentioned << "\n" << help.output;
+}
+
+// A script names its own moments: taken where the line stands, or at the first change to what
+// it names from there on; without any there is no contact sheet.
+TEST(DemoMoments, AreTheScriptsOwnAndComeInTheirOrder) {
+  const std::filesystem::path folder = TestFolder("moments");
+  std::ofstream(folder / "named.panel")
+      << "load Vexo_EADI\nload QM_tharsis.throttles\nmodel approach\ntitle \"Short hop\"\n"
+         "moment \"Heading captured\" when Vexo_EADI FmaLateralActive text \"HDG\"\n"
+         "moment \"Director on\" when block fdOn 1\n"
+         "moment \"Levers back\" when var 128 below -1000\n"
+         "moment \"Never\" when Vexo_EADI MarkerText text \"I\"\n"
+         "pass\nmoment \"Start\"\nset 107 120\nset 106 1\nset 103 1\nwait 1\n"
+         "click Vexo_EADI FdOnSwitchArea\ndrag QM_tharsis.throttles 23 120 23 150\nwait 1\n";
+  const Outcome named = RunPanelhost("demo --script " + (folder / "named.panel").string() +
+                                     " --out " + (folder / "out1").string());
+  ASSERT_EQ(named.exitCode, 0) << named.output;
+  EXPECT_NE(named.output.find("moments.png  (4 moments)"), std::string::npos) << named.output;
+  EXPECT_TRUE(std::filesystem::exists(folder / "out1" / "moments.png"));
+
+  std::ofstream(folder / "plain.panel") << "load Vexo_EADI\nmodel approach\nwait 2\n";
+  const Outcome plain = RunPanelhost("demo --script " + (folder / "plain.panel").string() +
+                                     " --out " + (folder / "out2").string());
+  ASSERT_EQ(plain.exitCode, 0) << plain.output;
+  EXPECT_NE(plain.output.find("key moments  none"), std::string::npos) << plain.output;
+  EXPECT_FALSE(std::filesystem::exists(folder / "out2" / "moments.png"));
+
+  // panelhost run checks the lines and passes them by; a bad one stops it with its line.
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"moment \"A\" when Vexo_EADI FdRolBar shown",
+       ":2: no element named \"FdRolBar\" (did "
+       "you mean FdRollBar?)"},
+      {"moment \"A\" when Vexo_EADI FdRollBar visible", ":2: usage: moment \"CAPTION\""},
+      {"moment \"A\" when var 62 above 1", ":2: unknown variable 62"},
+      {"moment \"A\" when block fdOff 1", ":2: unknown shared block word \"fdOff\""},
+      {"title", ":2: usage: title \"TEXT\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(folder / "bad.panel") << "load Vexo_EADI\n" << c.line << "\npass\n";
+    const Outcome bad = RunPanelhost("run " + (folder / "bad.panel").string());
+    EXPECT_EQ(bad.exitCode, 2) << bad.output;
+    EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
+  }
+  std::ofstream(folder / "good.panel")
+      << "load Vexo_EADI\ntitle \"T\"\nmoment \"A\" when Vexo_EADI FdRollBar shown\npass\n"
+         "moment \"B\"\n";
+  const Outcome good = RunPanelhost("run " + (folder / "good.panel").string());
+  EXPECT_EQ(good.exitCode, 0) << good.output;
 }
 
 TEST(ModelScriptCommand, RefusesWhatItMustWithFileAndLine) {

@@ -86,7 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{GroundElevationM, "100", 2, 25600},
         Conversion{IndicatedSpeedKt, "122.5", 61, 122.5},
         Conversion{TargetSpeedKt, "120", 116, 120}, Conversion{TargetAltitudeFt, "3000", 109, 3000},
-        Conversion{Throttle1, "1", 128, 16383}, Conversion{Throttle3, "0.5", 198, 8191.5}));
+        Conversion{Throttle1, "1", 128, 16383}, Conversion{Throttle3, "0.5", 198, 8191.5},
+        // FlightGear's ball reads positive when the side force pushes right, so the ball lies
+        // left; the ±1.62 of its c172p's tube fill our track. Its turn rate counts standard-rate
+        // turns, right positive.
+        Conversion{SlipSkidBall, "1", 69, -115}, Conversion{SlipSkidBall, "-1.62", 69, 186.3},
+        Conversion{TurnRateStandard, "1", 70, 120}, Conversion{TurnRateStandard, "-0.5", 70, -60}));
 
 TEST(Mapping, GroundElevationFromHeightAboveGroundGivesTheRadioAltitudeBack) {
   // The recordings carry the height above ground instead of the elevation.
@@ -157,18 +162,21 @@ TEST_P(HoldWords, FollowTheAutopilotsLocks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Mapping, HoldWords,
-    testing::Values(Autopilot{"", "", "", "0", "0", {0, 0, 0, 0, 0, 0, 0}, 0},
-                    Autopilot{"dg-heading-hold", "", "", "0", "0", {1, 0, 1, 0, 0, 0, 0}, 0},
-                    Autopilot{"true-heading-hold", "", "", "0", "0", {1, 0, 1, 0, 0, 0, 0}, 0},
-                    Autopilot{"nav1-hold", "", "", "0", "0", {1, 1, 0, 0, 0, 0, 0}, 0},
-                    Autopilot{"nav1-hold", "", "", "1", "0", {1, 0, 0, 0, 1, 0, 0}, 0},
-                    Autopilot{"nav1-hold", "", "", "1", "1", {1, 0, 0, 0, 0, 1, 0}, 0},
-                    Autopilot{"nav1-hold", "gs1-hold", "", "1", "0", {1, 0, 0, 0, 1, 0, 0}, 0},
-                    Autopilot{"", "altitude-hold", "", "0", "0", {1, 0, 0, 1, 0, 0, 0}, 0},
-                    Autopilot{"", "vertical-speed-hold", "", "0", "0", {1, 0, 0, 1, 0, 0, 0}, 500},
-                    Autopilot{"", "", "speed-with-throttle", "0", "0", {1, 0, 0, 0, 0, 0, 1}, 0},
-                    Autopilot{
-                        "wing-leveler", "pitch-hold", "", "0", "0", {1, 0, 0, 0, 0, 0, 0}, 0}));
+    testing::Values(
+        Autopilot{"", "", "", "0", "0", {0, 0, 0, 0, 0, 0, 0}, 0},
+        Autopilot{"dg-heading-hold", "", "", "0", "0", {1, 0, 1, 0, 0, 0, 0}, 0},
+        Autopilot{"true-heading-hold", "", "", "0", "0", {1, 0, 1, 0, 0, 0, 0}, 0},
+        Autopilot{"nav1-hold", "", "", "0", "0", {1, 1, 0, 0, 0, 0, 0}, 0},
+        Autopilot{"nav1-hold", "", "", "1", "0", {1, 0, 0, 0, 1, 0, 0}, 0},
+        Autopilot{"nav1-hold", "", "", "1", "1", {1, 0, 0, 0, 0, 1, 0}, 0},
+        Autopilot{"nav1-hold", "gs1-hold", "", "1", "0", {1, 0, 0, 0, 1, 0, 0}, 0},
+        // The glide slope held while the heading lock steers the bug: no approach.
+        Autopilot{"dg-heading-hold", "gs1-hold", "", "1", "0", {1, 0, 1, 0, 0, 0, 0}, 0},
+        Autopilot{"", "gs1-hold", "", "1", "0", {1, 0, 0, 0, 0, 0, 0}, 0},
+        Autopilot{"", "altitude-hold", "", "0", "0", {1, 0, 0, 1, 0, 0, 0}, 0},
+        Autopilot{"", "vertical-speed-hold", "", "0", "0", {1, 0, 0, 1, 0, 0, 0}, 500},
+        Autopilot{"", "", "speed-with-throttle", "0", "0", {1, 0, 0, 0, 0, 0, 1}, 0},
+        Autopilot{"wing-leveler", "pitch-hold", "", "0", "0", {1, 0, 0, 0, 0, 0, 0}, 0}));
 
 TEST(MarkerLatch, HoldsTheLetterThroughTheBlinkAndLetsGoAfterTheBeacon) {
   struct Step {

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "feed_support.h"
+#include "host/feed/mapping.h"
+#include "host/feed/protocol.h"
 
 namespace panel::feed {
 namespace {
@@ -104,6 +106,75 @@ INSTANTIATE_TEST_SUITE_P(
                     Sample{"turn-heading-hold.rec", 25, " "},  // banked right
                     Sample{"turn-heading-hold.rec", 60, " "}));
 
+// Datagrams of our own protocol file as FlightGear prints them: the named properties, every
+// other number 0 and every other lock empty.
+std::string OurDatagrams(const std::map<Property, std::string>& values, int count) {
+  const GenericProtocol protocol = LoadProtocol(kOurProtocol);
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string line;
+    for (const Chunk& chunk : protocol.output.chunks) {
+      if (!line.empty()) line += ",";
+      const std::optional<Property> property = PropertyOf(chunk.node);
+      if (property == Property::ElapsedSec)
+        line += std::to_string(i / 18.0);
+      else if (auto found = values.find(*property); found != values.end())
+        line += found->second;
+      else if (chunk.type != ChunkType::String)
+        line += "0";
+    }
+    text += std::to_string(1000.0 + i / 18.0) + " " + line + "\n";
+  }
+  return text;
+}
+
+struct Approach {
+  const char* headingLock;
+  const char* lateralArmed;
+  const char* lateralActive;
+};
+
+class FedApproachModes : public testing::TestWithParam<Approach> {};
+
+// A right turn on the heading bug with a localizer and glide slope received and the slope held:
+// only a localizer hold arms the approach and lets the localizer capture show.
+TEST_P(FedApproachModes, FollowTheHeadingLockAndTheBallAndPointerTheTurn) {
+  using enum Property;
+  const Approach& row = GetParam();
+  TempFolder folder;
+  folder.Write("turn.rec", OurDatagrams({{RollDeg, "15"},
+                                         {MagneticHeadingDeg, "100"},
+                                         {IndicatedSpeedKt, "95"},
+                                         {AltitudeFt, "2000"},
+                                         {SlipSkidBall, "-0.5"},
+                                         {TurnRateStandard, "1.0"},
+                                         {NavDeflection, "4"},
+                                         {NavInRange, "1"},
+                                         {NavHasGlideSlope, "1"},
+                                         {NavIsLocalizer, "1"},
+                                         {HeadingBugDeg, "130"},
+                                         {HeadingLock, row.headingLock},
+                                         {AltitudeLock, "gs1-hold"}},
+                                        36));
+  folder.Write("show.panel", "load Vexo_EADI\nwait 2\n");
+  const ProcessResult run =
+      RunPanelhost({"run", "show.panel", "--json", "--feed", "file:turn.rec", "--protocol",
+                    kOurProtocol.string(), "--replay-clock", "panel"},
+                   folder.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json state = Json::parse(run.out);
+  const Json& e = state["gauges"]["Vexo_EADI"]["elements"];
+  EXPECT_EQ(e["FmaLateralArmed"]["text"], row.lateralArmed) << row.headingLock;
+  EXPECT_EQ(e["FmaLateralActive"]["text"], row.lateralActive) << row.headingLock;
+  // Half a unit of FlightGear's ball to the right, one standard-rate turn to the right.
+  EXPECT_DOUBLE_EQ(e["SlipBall"]["x"].get<double>(), 57.5);
+  EXPECT_DOUBLE_EQ(e["TurnPointer"]["x"].get<double>(), 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(Feed, FedApproachModes,
+                         testing::Values(Approach{"dg-heading-hold", "   ", "   "},
+                                         Approach{"nav1-hold", "   ", "LOC*"}));
+
 TEST(Feed, RunReportsAStaleFeedInItsJsonAndTheValuesHold) {
   const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
   TempFolder folder;
@@ -162,7 +233,7 @@ TEST(Feed, RunTellsOfRefusedRecordsAtOnceWithoutFloodingItsErrors) {
       folder.Path());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("feed: record refused, " + recording.string() +
-                         ":1: 15 fields where the protocol has 29 chunks\n"),
+                         ":1: 15 fields where the protocol has 31 chunks\n"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("feed: 10 records refused; the last: " + recording.string() + ":10: "),
@@ -238,7 +309,7 @@ TEST(Feed, RecordStopsOnSigtermKeepingWhatArrivedAndNeverOverwritesUnasked) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   kill(recorder.pid, SIGTERM);
   const ProcessResult stopped = FinishPanelhost(recorder);
-  EXPECT_EQ(stopped.exitCode, 0) << stopped.err;
+  EXPECT_EQ(stopped.exitCode, 128 + SIGTERM) << stopped.err;
   EXPECT_NE(stopped.err.find("recorded 3 records"), std::string::npos) << stopped.err;
   const std::string kept = ReadFile(folder.Path() / "kept.rec");
 
@@ -278,8 +349,8 @@ TEST(Feed, BadFeedOptionsAreRefusedBeforeAnythingRuns) {
         "udp://127.0.0.1:5501"},
        2,
        "no <input> section"},
-      {{"--protocol", kFixtureProtocol.string()}, 107, "--protocol requires --feed"},
-      {{"--feed", "udp://127.0.0.1:0", "--replay-clock", "fast"}, 105, "--replay-clock"},
+      {{"--protocol", kFixtureProtocol.string()}, 2, "--protocol requires --feed"},
+      {{"--feed", "udp://127.0.0.1:0", "--replay-clock", "fast"}, 2, "--replay-clock"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"run", "show.panel"};

@@ -28,8 +28,8 @@ TEST_P(OurProtocol, CarriesEverythingBothGaugesReadAndTakesTheFourThrottles) {
     EXPECT_NE(chunk.format.text, "") << chunk.name;
   }
   const FeedMapping mapping(protocol.output);
-  const std::vector<uint32_t> expected = {2,   40,  41,  45,  46,  61,  65,  73,  74,  77,
-                                          78,  79,  80,  81,  103, 105, 106, 107, 108, 109,
+  const std::vector<uint32_t> expected = {2,   40,  41,  45,  46,  61,  65,  69,  70,  73,  74,
+                                          77,  78,  79,  80,  81,  103, 105, 106, 107, 108, 109,
                                           112, 113, 115, 116, 120, 128, 163, 198, 233, 354};
   EXPECT_EQ(mapping.FedVariables(), expected);
   EXPECT_TRUE(mapping.Carries(Property::ElapsedSec));

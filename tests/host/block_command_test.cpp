@@ -123,8 +123,10 @@ TEST(BlockCommandAlone, UndersizedObjectUnderTheNameIsNoBlockAtAll) {
                                      "expect Vexo_EADI FdRollBar hidden\n"
                                      "click Vexo_EADI FdOnSwitchArea\n"
                                      "expect Vexo_EADI FdRollBar shown\n");
-    const test::ProcessResult run = test::RunPanelhost({"run", script.string(), "--json"},
-                                                       folder.Path(), {"SDL_AUDIODRIVER=dummy"});
+    // The user's block, which the held object stands in for; a run has one of its own otherwise.
+    const test::ProcessResult run =
+        test::RunPanelhost({"run", script.string(), "--json", "--shared-block"}, folder.Path(),
+                           {"SDL_AUDIODRIVER=dummy"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("cannot open the shared block \"KBX57\""), std::string::npos) << run.err;
     const auto state = nlohmann::json::parse(run.out, nullptr, false);

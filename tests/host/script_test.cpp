@@ -216,11 +216,12 @@ std::string MessageLines(const nlohmann::json& state) {
 TEST(ScriptState, MessagesTheModulesShowAreListedOldestFirstAndPrinted) {
   if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
     GTEST_SKIP() << "needs the attitude director and the platform layer";
-  // No Sound folder here: the attitude director's click sound cannot be made, and it says so.
+  // A simulator folder without the Sound folder: the attitude director's click sound cannot be
+  // made, and it says so.
   test::TempFolder folder;
   const auto script = folder.Write("messages.panel", "load Vexo_EADI\npass\n");
-  const test::ProcessResult result =
-      test::RunPanelhost({"run", script.string(), "--json"}, folder.Path());
+  const test::ProcessResult result = test::RunPanelhost(
+      {"run", script.string(), "--json", "--sim-dir", folder.Path().string()}, folder.Path());
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto state = nlohmann::json::parse(result.out);
   ASSERT_TRUE(state["messages"].is_array());
@@ -232,8 +233,8 @@ TEST(ScriptState, MessagesTheModulesShowAreListedOldestFirstAndPrinted) {
 TEST(ScriptState, AudioLibraryLinesReachOnlyTheAudioDebugLog) {
   if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
     GTEST_SKIP() << "needs the attitude director and the platform layer";
-  // With its click file the attitude director opens the audio device, the default one as on a
-  // user's machine: on one without a sound card, libasound has its say while SDL tries.
+  // With its click file the attitude director opens the audio device, the system's one (--audio)
+  // as on a user's machine: on one without a sound card, libasound has its say while SDL tries.
   test::TempFolder folder;
   std::filesystem::create_directory(folder.Path() / "Sound");
   std::filesystem::copy_file(PANEL_TEST_BUILD_DIR "/Sound/Vexo_Click1.wav",
@@ -243,7 +244,8 @@ TEST(ScriptState, AudioLibraryLinesReachOnlyTheAudioDebugLog) {
                                    "click Vexo_EADI FdOnSwitchArea\n"
                                    "expect block fdOn 1\n");
   const test::ProcessResult quiet = test::RunPanelhost(
-      {"run", script.string(), "--json"}, folder.Path(), {"SDL_AUDIODRIVER", "PANEL_AUDIO_DEBUG"});
+      {"run", script.string(), "--json", "--audio", "--sim-dir", folder.Path().string()},
+      folder.Path(), {"SDL_AUDIODRIVER", "PANEL_AUDIO_DEBUG"});
   ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
   const auto state = nlohmann::json::parse(quiet.out);
   EXPECT_EQ(quiet.err, MessageLines(state)) << "stderr holds the module's boxes and nothing else";
@@ -252,9 +254,9 @@ TEST(ScriptState, AudioLibraryLinesReachOnlyTheAudioDebugLog) {
   const bool noDevice = !state["messages"].empty();
   if (!noDevice || std::filesystem::exists("/dev/snd"))
     GTEST_SKIP() << "a sound card answered: libasound had nothing to say";
-  const test::ProcessResult logged =
-      test::RunPanelhost({"run", script.string(), "--json"}, folder.Path(),
-                         {"SDL_AUDIODRIVER", "PANEL_AUDIO_DEBUG=1"});
+  const test::ProcessResult logged = test::RunPanelhost(
+      {"run", script.string(), "--json", "--audio", "--sim-dir", folder.Path().string()},
+      folder.Path(), {"SDL_AUDIODRIVER", "PANEL_AUDIO_DEBUG=1"});
   ASSERT_EQ(logged.exitCode, 0) << logged.err;
   EXPECT_NE(logged.err.find("ALSA lib"), std::string::npos)
       << "the debug log lost libasound's lines:\n"
@@ -306,13 +308,17 @@ namespace panel {
 namespace {
 
 TEST(ShippedScripts, TheThrottleScriptRunsClean) {
+  // A copy, as its users are told to make: its picture lands beside it, not where it is run from.
   test::TempFolder folder;
-  const std::filesystem::path script =
-      std::filesystem::path(PANEL_TEST_SHARE_DIR) / "throttles" / "levers.panel";
+  std::filesystem::create_directory(folder.Path() / "copy");
+  const std::filesystem::path script = folder.Path() / "copy" / "levers.panel";
+  std::filesystem::copy_file(
+      std::filesystem::path(PANEL_TEST_SHARE_DIR) / "throttles" / "levers.panel", script);
   const test::ProcessResult result = test::RunPanelhost({"run", script.string()}, folder.Path());
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(std::filesystem::exists(folder.Path() / "throttles.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() / "copy" / "throttles.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "throttles.png"));
 }
 
 TEST(ScriptNames, AHashBeforeADigitIsATreeNumberElseAComment) {

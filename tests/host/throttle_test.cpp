@@ -119,7 +119,8 @@ png frames/drag.png
   EXPECT_EQ(result.err, "");
 
   const auto state = nlohmann::json::parse(result.out);
-  EXPECT_EQ(state["events"], nlohmann::json::parse(R"([{"id": 65820, "value": 6143}])"));
+  EXPECT_EQ(state["events"],
+            nlohmann::json::parse(R"([{"id": "0x1011C", "idNumber": 65820, "value": 6143}])"));
   EXPECT_EQ(state["variables"]["128"], 6143);
   EXPECT_EQ(state["variables"]["163"], 0);
   const auto& lever = state["gauges"]["QM_tharsis.throttles"]["elements"]["Lever1"];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -351,8 +352,11 @@ TEST_F(ViewerWindow, EachAreaShowsItsCursor) {
 #endif
 
 TEST_F(ViewerWindow, ModuleMessageBoxesAreModalToTheWindow) {
-  // No Sound folder here: the attitude director cannot make its click and says so at install.
-  Open({}, {}, folder_.Path());
+  // A simulator folder without the Sound folder: the attitude director cannot make its click and
+  // says so at install. Without a control channel the boxes are the window's own.
+  viewer_ = std::make_unique<ViewerProcess>(
+      *display_, std::vector<std::string>{"--sim-dir", folder_.Path().string()}, folder_.Path(),
+      Errors(), std::map<std::string, std::string>{}, false);
   for (const char* caption : {"Soundlib-Fehler", "SoundInit Fehler"}) {
     std::string box;
     ASSERT_TRUE(WaitFor([&] { return !(box = WindowTitled(*display_, caption)).empty(); }, 15s))
@@ -364,18 +368,63 @@ TEST_F(ViewerWindow, ModuleMessageBoxesAreModalToTheWindow) {
     EXPECT_NE(owner.find("# " + main), std::string::npos)
         << "box \"" << caption << "\" is not owned by the viewer's window " << main << ": "
         << owner;
-    // While the box is up the install waits, so the viewer is not ready.
-    EXPECT_FALSE(viewer_->ReadLine(200ms).has_value());
     EXPECT_EQ(display_->Tool({"/usr/bin/xdotool", "key", "--window", box, "Return"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return WindowTitled(*display_, caption).empty(); }))
         << "box \"" << caption << "\" did not close on Return";
   }
+  EXPECT_EQ(viewer_->Terminate(10s), 128 + SIGTERM);
+}
+
+TEST_F(ViewerWindow, UnderControlAnOpenBoxIsInTheStateAndOkClosesIt) {
+  Open({"--sim-dir", folder_.Path().string()}, {}, folder_.Path());
+  // The channel answers while the install waits on the box.
   Ready();
-  const nlohmann::json messages = State()["messages"];
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0]["caption"], "Soundlib-Fehler");
-  EXPECT_EQ(messages[1]["caption"], "SoundInit Fehler");
-  EXPECT_EQ(messages[1]["text"], "No Sound possible\n-> Check the Sound - File");
+  const std::pair<const char*, const char*> boxes[] = {
+      {"Soundlib-Fehler", "Sound-File ungueltig\n"},
+      {"SoundInit Fehler", "No Sound possible\n-> Check the Sound - File"}};
+  for (const auto& [caption, text] : boxes) {
+    nlohmann::json box;
+    ASSERT_TRUE(WaitFor([&] { return (box = State()["messageBox"])["caption"] == caption; }))
+        << "no open box \"" << caption << "\" in the state: " << box.dump();
+    EXPECT_EQ(box["text"], text);
+    EXPECT_EQ(box["style"], 16) << "an error icon and OK";
+    EXPECT_TRUE(WindowTitled(*display_, caption).empty()) << "the channel's box is not drawn";
+    EXPECT_TRUE(viewer_->Ask("step").starts_with("error: the message box"));
+    EXPECT_EQ(viewer_->Ask("ok"), "ok");
+  }
+  const nlohmann::json state = State();
+  EXPECT_FALSE(state.contains("messageBox")) << state.dump();
+  ASSERT_EQ(state["messages"].size(), 2u);
+  EXPECT_EQ(state["messages"][0]["caption"], "Soundlib-Fehler");
+  EXPECT_EQ(state["messages"][1]["caption"], "SoundInit Fehler");
+}
+
+TEST_F(ViewerWindow, EndsWhenItsInputClosesOrAStopSignalComes) {
+  struct Case {
+    const char* what;
+    bool boxOpen;
+    bool signal;
+    int exitCode;
+  };
+  const Case cases[] = {{"input closed", false, false, 0},
+                        {"input closed under a box", true, false, 0},
+                        {"SIGTERM", false, true, 128 + SIGTERM},
+                        {"SIGTERM under a box", true, true, 128 + SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments;
+    if (c.boxOpen) arguments = {"--sim-dir", folder_.Path().string()};
+    Open(arguments, {}, folder_.Path());
+    Ready();
+    if (c.boxOpen) {
+      ASSERT_TRUE(WaitFor([&] { return State().contains("messageBox"); }));
+    } else {
+      ASSERT_TRUE(viewer_->Ask("sync").starts_with("ok"));
+    }
+    // Generous for a loaded machine; alone it takes a few hundredths of a second.
+    EXPECT_EQ(c.signal ? viewer_->Terminate(5s) : viewer_->CloseInput(5s), c.exitCode);
+    viewer_.reset();
+  }
 }
 
 TEST_F(ViewerWindow, ClickIsHeardOnTheAudioDevice) {
@@ -462,6 +511,15 @@ TEST_F(ViewerWindow, AResizedWindowScalesThePanelAndThePointerFollows) {
   Click("Vexo_EADI", 25, 90);
   EXPECT_TRUE(WaitFor([&] { return State()["block"]["fdOn"] == 1; }))
       << "a click on the resized panel missed the switch";
+}
+
+TEST_F(ViewerWindow, AMistypedControlCommandIsAnsweredWithTheNearOne) {
+  Open();
+  Ready();
+  const std::string answer = viewer_->Ask("stat");
+  EXPECT_TRUE(answer.starts_with("error: unknown command \"stat\" (did you mean state")) << answer;
+  EXPECT_TRUE(viewer_->Ask("state").starts_with("ok "));
+  EXPECT_EQ(viewer_->Quit(), 0);
 }
 
 TEST_F(ViewerWindow, BadInputIsRefusedInOneLineBeforeAnythingRuns) {

@@ -167,10 +167,11 @@ Framebuffer XDisplay::Screenshot(const std::filesystem::path& folder) const {
 ViewerProcess::ViewerProcess(const XDisplay& display, const std::vector<std::string>& arguments,
                              const std::filesystem::path& folder,
                              const std::filesystem::path& errors,
-                             const std::map<std::string, std::string>& environment) {
+                             const std::map<std::string, std::string>& environment, bool control) {
   int toChild[2], fromChild[2];
   if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> argv = {kPanelhost.string(), "view", "--control"};
+  std::vector<std::string> argv = {kPanelhost.string(), "view"};
+  if (control) argv.push_back("--control");
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::map<std::string, std::string> changes = {
       {"DISPLAY", display.Name()},
@@ -294,6 +295,29 @@ int ViewerProcess::Quit() {
   }
   ended_ = true;
   return exitCode_;
+}
+
+int ViewerProcess::CloseInput(std::chrono::milliseconds timeout) {
+  if (ended_) return exitCode_;
+  close(input_);
+  input_ = -1;
+  const int code = WaitExit(pid_, timeout);
+  if (code != -2) {
+    ended_ = true;
+    exitCode_ = code;
+  }
+  return code;
+}
+
+int ViewerProcess::Terminate(std::chrono::milliseconds timeout) {
+  if (ended_) return exitCode_;
+  kill(pid_, SIGTERM);
+  const int code = WaitExit(pid_, timeout);
+  if (code != -2) {
+    ended_ = true;
+    exitCode_ = code;
+  }
+  return code;
 }
 
 }  // namespace panel::test

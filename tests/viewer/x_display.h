@@ -53,9 +53,10 @@ class XDisplay {
 // `errors`. Quit through the channel at destruction, else ended by its process id.
 class ViewerProcess {
  public:
+  // Without `control` it takes no commands: end it with Terminate.
   ViewerProcess(const XDisplay& display, const std::vector<std::string>& arguments,
                 const std::filesystem::path& folder, const std::filesystem::path& errors,
-                const std::map<std::string, std::string>& environment = {});
+                const std::map<std::string, std::string>& environment = {}, bool control = true);
   ~ViewerProcess();
   ViewerProcess(const ViewerProcess&) = delete;
   ViewerProcess& operator=(const ViewerProcess&) = delete;
@@ -73,6 +74,11 @@ class ViewerProcess {
   GaugePoint Where(const std::string& gauge, int x, int y);
   // Exit code after quitting (or -1 when it had to be killed).
   int Quit();
+  // Closes its standard input and returns the exit code (-2 when it is still running after
+  // `timeout`).
+  int CloseInput(std::chrono::milliseconds timeout);
+  // Sends SIGTERM and returns the exit code (-2 when it is still running after `timeout`).
+  int Terminate(std::chrono::milliseconds timeout);
   bool Running();
 
  private:

@@ -34,12 +34,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "refused.panel:2: no gauge module No_Such_Gauge.gau in"},
         Refusal{"NotALibrary", "load not_a_library.gau\n",
                 "not_a_library.gau: cannot open as a library: error "},
-        Refusal{"MissingModuleFile", "load .\\missing.gau\n", "no module file .\\missing.gau"},
+        // A module path in a script starts from the script's folder, named after the case.
+        Refusal{"MissingModuleFile", "load .\\missing.gau\n", "MissingModuleFile\\missing.gau"},
         Refusal{"SystemLibraryIsNoGauge", "load C:/windows/system32/winmm.dll\n",
                 "not a gauge module: it exports no Linkage record"},
         Refusal{"SleepWithoutSeconds", "sleep\n", "refused.panel:1: usage: sleep SECONDS"},
         Refusal{"SleepTooLong", "sleep 1e9\n",
                 "refused.panel:1: sleep needs seconds from 0 to 3600, not \"1e9\""},
+        Refusal{"PixelWithoutRenderer",
+                "load QM_tharsis.throttles\npass\nexpect QM_tharsis.throttles pixel 150 120 "
+                "0x000000\n",
+                "refused.panel:3: cannot compare a pixel of QM_tharsis.throttles: this build of "
+                "the host has no renderer"},
+        Refusal{"WaitOfMorePassesThanALine", "wait 1e18\n",
+                "refused.panel:1: 1e+18 seconds are 1.8e+19 passes at 18 a second, more than"},
+        Refusal{
+            "ModuleNameTooLong",
+            "load AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+            "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+            "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+            "AAAAA\n",
+            "refused.panel:1: no gauge module AAAA"},
         Refusal{"AwaitNeverSignalled", "load Vexo_EADI\nawait never.signalled 0.2\npass\n",
                 "refused.panel:2: never.signalled did not appear within"}),
     [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });

@@ -129,8 +129,9 @@ nlohmann::ordered_json WineTest::LinuxState(const std::filesystem::path& script)
   panel::Panel host(options);
   host.AttachBlock(std::make_unique<LinuxBlock>());
   std::ostringstream failures;
+  std::ostringstream warnings;  // a click no area takes is part of what the scripts try
   try {
-    panel::Script::Load(script, host).Run(host, failures);
+    panel::Script::Load(script, host).Run(host, failures, warnings);
   } catch (const panel::Error& error) {
     ADD_FAILURE() << "Linux host: " << error.what();
   }

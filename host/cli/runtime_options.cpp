@@ -1,0 +1,111 @@
+// The simulator folder, sound device and shared block a command's modules run with.
+#include "host/cli/runtime_options.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <system_error>
+
+#include "host/core/error.h"
+#include "host/core/install_layout.h"
+#include "host/core/platform_link.h"
+
+namespace panel::cli {
+
+namespace {
+
+constexpr const char* kScopeVariable = "PANEL_SHARED_MEMORY_SCOPE";
+constexpr size_t kLongestScope = 200;
+
+// The names the platform layer takes as a scope of shared objects; any other it would ignore.
+bool IsScopeName(const std::string& name) {
+  if (name.empty() || name.size() > kLongestScope || name.front() == '.') return false;
+  for (char c : name) {
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '-' || c == '.';
+    if (!safe) return false;
+  }
+  return true;
+}
+
+std::filesystem::path Absolute(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal();
+}
+
+void ChooseBlock(const RuntimeOptions& options, RuntimeDefaults defaults) {
+  // Given without a name, the option still counts.
+  if (options.joinBlock || (options.sharedBlockOption && options.sharedBlockOption->count() > 0)) {
+    if (options.blockScope.empty()) return;  // the user's block, in whatever scope they are
+    if (!IsScopeName(options.blockScope))
+      throw Error("--shared-block " + options.blockScope +
+                  ": a block name is 1 to 200 letters, digits, '_', '-' or '.', not starting "
+                  "with '.'");
+    ::setenv(kScopeVariable, options.blockScope.c_str(), 1);
+    return;
+  }
+  if (!defaults.ownBlock) return;
+  // A scope of this process's own inside the user's: its block starts fresh and no sibling of the
+  // user's panel sees or changes it.
+  const char* outer = std::getenv(kScopeVariable);
+  std::string scope = outer && *outer ? std::string(outer) + "-" : "";
+  scope += "own-" + std::to_string(::getpid());
+  if (!IsScopeName(scope)) scope = "own-" + std::to_string(::getpid());
+  ::setenv(kScopeVariable, scope.c_str(), 1);
+}
+
+}  // namespace
+
+void AddRuntimeOptions(CLI::App& command, RuntimeOptions& options, RuntimeDefaults defaults) {
+  if (defaults.loadsModules)
+    command.add_option("--sim-dir", options.simulatorFolder,
+                       "the simulator's folder, the modules' current folder (the attitude "
+                       "director opens Sound/Vexo_Click1.wav in it); default: PANEL_SIM_DIR, else "
+                       "the one that ships with this panelhost");
+  if (defaults.audioOption)
+    command.add_flag("--audio", options.realAudio,
+                     "play the click on the system's sound device (by default it plays, and is "
+                     "counted, on a silent one)");
+  options.sharedBlockOption =
+      command
+          .add_option(
+              "--shared-block", options.blockScope,
+              defaults.ownBlock
+                  ? "join the user's shared block \"KBX57\" (or, with --shared-block=NAME, "
+                    "the one named NAME), which sibling processes and `panelhost block` see; "
+                    "by default this command has a block of its own"
+                  : "use the shared block named NAME (--shared-block=NAME) instead of the "
+                    "user's, which this command uses by default")
+          ->expected(0, 1)
+          ->type_name("[NAME]");
+}
+
+ChosenSimulatorFolder ChooseSimulatorFolder(const std::filesystem::path& fromOption) {
+  ChosenSimulatorFolder chosen;
+  if (!fromOption.empty()) {
+    chosen = {fromOption, "--sim-dir"};
+  } else if (const char* variable = std::getenv("PANEL_SIM_DIR"); variable && *variable) {
+    chosen = {variable, "PANEL_SIM_DIR"};
+  } else if (const std::optional<InstallLayout>& layout = ThisInstallLayout()) {
+    chosen = {layout->simulator, "the simulator folder of " + layout->origin};
+  } else {
+    return {};
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(chosen.folder, error))
+    throw Error(chosen.origin + " " + chosen.folder.string() +
+                ": no such folder (the simulator's folder holds Sound/Vexo_Click1.wav)");
+  chosen.folder = Absolute(chosen.folder);
+  return chosen;
+}
+
+void ApplyRuntimeOptions(const RuntimeOptions& options, RuntimeDefaults defaults) {
+  ChooseBlock(options, defaults);
+  if (defaults.loadsModules) SetModuleFolder(ChooseSimulatorFolder(options.simulatorFolder).folder);
+  UseSilentAudio(defaults.audioOption && !options.realAudio);
+}
+
+}  // namespace panel::cli

@@ -1,0 +1,43 @@
+// What the commands that run modules share: the simulator folder, the sound device and the block.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace panel::cli {
+
+struct RuntimeOptions {
+  std::filesystem::path simulatorFolder;  // --sim-dir; empty: PANEL_SIM_DIR, else panelhost's own
+  bool realAudio = false;                 // --audio
+  bool joinBlock = false;                 // --shared-block given
+  std::string blockScope;                 // its NAME; empty: the user's block
+  const CLI::Option* sharedBlockOption = nullptr;  // set by AddRuntimeOptions
+};
+
+// How a command behaves when its options are not given.
+struct RuntimeDefaults {
+  bool loadsModules = true;  // takes --sim-dir
+  bool audioOption = true;   // takes --audio; without it the sound plays on a silent device
+  bool ownBlock = true;      // a block of its own unless --shared-block; else the user's block
+};
+
+void AddRuntimeOptions(CLI::App& command, RuntimeOptions& options, RuntimeDefaults defaults);
+
+// Sets up the process for the command before any module loads: the modules' folder, the sound
+// device and the block's scope. Throws Error for a simulator folder that is not a folder or a
+// block name that cannot name one.
+void ApplyRuntimeOptions(const RuntimeOptions& options, RuntimeDefaults defaults);
+
+// The simulator folder the options choose (made absolute), and what chose it, for messages.
+struct ChosenSimulatorFolder {
+  std::filesystem::path folder;  // empty: none known, the modules use the current folder
+  std::string origin;
+};
+ChosenSimulatorFolder ChooseSimulatorFolder(const std::filesystem::path& fromOption);
+
+}  // namespace panel::cli

@@ -1,0 +1,277 @@
+// Loading a panel file's windows and gauges, drawing its windows and mapping the mouse back.
+#include "host/panels/panel_layout.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "host/core/error.h"
+
+namespace panel::panels {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+// Panel files come from a system whose file names ignore case: "Panel.BMP" finds panel.bmp.
+std::optional<std::filesystem::path> FindInFolder(const std::filesystem::path& folder,
+                                                  const std::string& name) {
+  const std::filesystem::path exact = folder / name;
+  if (std::filesystem::is_regular_file(exact)) return exact;
+  std::error_code error;
+  const std::string wanted = Lower(name);
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (Lower(entry.path().filename().string()) == wanted && entry.is_regular_file())
+      return entry.path();
+  return std::nullopt;
+}
+
+std::string Where(const PanelConfig& config, int line) {
+  return config.file.string() + ":" + std::to_string(line) + ": ";
+}
+
+GaugeSize NaturalSize(const ModuleLibrary& library) {
+  const Bitmap* root = library.Bitmaps().Find(static_cast<uint32_t>(library.Root()->imageId));
+  return root ? GaugeSize{root->width, root->height} : GaugeSize{0, 0};
+}
+
+Box PlacedBox(const GaugeLine& line, GaugeSize natural) {
+  Box box{line.x, line.y, natural.width, natural.height};
+  if (line.width) {
+    box.width = *line.width;
+    box.height =
+        line.height ? *line.height
+        : natural.width > 0
+            ? static_cast<int32_t>(std::max<int64_t>(
+                  1, (int64_t{*line.width} * natural.height + natural.width / 2) / natural.width))
+            : *line.width;
+  }
+  return box;
+}
+
+int NumberOf(const std::string& key) {
+  int number = 0;
+  std::from_chars(key.data() + 5, key.data() + key.size(), number);
+  return number;
+}
+
+}  // namespace
+
+Framebuffer ReadBitmap(const std::filesystem::path& file) {
+  int width = 0, height = 0, channels = 0;
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load(file.c_str(), &width, &height, &channels, 4), stbi_image_free);
+  if (!pixels) throw Error(file.string() + ": cannot read the bitmap: " + stbi_failure_reason());
+  Framebuffer frame(width, height);
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    const stbi_uc* rgba = pixels.get() + i * 4;
+    frame.pixels[i] = 0xFF000000u | uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 | rgba[2];
+  }
+  return frame;
+}
+
+std::unique_ptr<PanelLayout> PanelLayout::Load(const std::filesystem::path& file, Panel& panel) {
+  auto layout = std::make_unique<PanelLayout>();
+  layout->config_ = ReadPanelConfig(file);
+  const PanelConfig& config = layout->config_;
+  const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+  std::vector<std::filesystem::path> searchPath = {folder, folder / "gauges"};
+  for (const auto& entry : GaugeSearchPath()) searchPath.push_back(entry);
+
+  for (const WindowConfig& windowConfig : config.windows) {
+    PanelWindow window;
+    window.config = windowConfig;
+    if (!windowConfig.file.empty()) {
+      auto found = FindInFolder(folder, windowConfig.file);
+      if (!found)
+        throw Error(Where(config, windowConfig.fileLine) + "no bitmap " +
+                    (folder / windowConfig.file).string());
+      window.bitmap = *found;
+      try {
+        window.background = ReadBitmap(*found);
+      } catch (const Error& error) {
+        throw Error(Where(config, windowConfig.fileLine) + error.what());
+      }
+    }
+    for (const GaugeLine& line : windowConfig.gauges) {
+      ModuleLibrary* library = nullptr;
+      try {
+        library = &panel.Open(FindModule(line.module, searchPath).string());
+      } catch (const Error& error) {
+        throw Error(Where(config, line.line) + "unknown gauge " + line.module + ": " +
+                    error.what());
+      }
+      if (library->GaugeName() != line.gauge)
+        throw Error(Where(config, line.line) + "unknown gauge " + line.gauge + ": " +
+                    library->FileName() + " holds gauge " + std::string(library->GaugeName()));
+      window.gauges.push_back(
+          {line, NumberOf(line.key), library, PlacedBox(line, NaturalSize(*library))});
+    }
+    if (windowConfig.file.empty()) {
+      // Without a background the window spans its size_mm, else the gauges on it.
+      int32_t width = 0, height = 0;
+      if (windowConfig.sizeMm) {
+        width = windowConfig.sizeMm->first;
+        height = windowConfig.sizeMm->second;
+      } else {
+        for (const PlacedGauge& placed : window.gauges) {
+          width = std::max(width, placed.box.x + placed.box.width);
+          height = std::max(height, placed.box.y + placed.box.height);
+        }
+      }
+      if (width <= 0 || height <= 0)
+        throw Error(Where(config, windowConfig.sectionLine) +
+                    "the window has no bitmap, no size_mm and no gauge: it has no size");
+      window.background = Framebuffer(width, height, 0xFF000000u);
+    }
+    layout->windows_.push_back(std::move(window));
+  }
+  return layout;
+}
+
+void PanelLayout::Place(Panel& panel) const {
+  for (const PanelWindow& window : windows_)
+    for (const PlacedGauge& placed : window.gauges) panel.Place(*placed.library);
+}
+
+const PanelWindow& PanelLayout::FindWindow(std::string_view name) const {
+  int number = -1;
+  auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+  const bool numeric = error == std::errc() && end == name.data() + name.size();
+  for (const PanelWindow& window : windows_)
+    if ((numeric && window.config.number == number) ||
+        (!window.config.ident.empty() && Lower(window.config.ident) == Lower(name)) ||
+        window.config.title == name)
+      return window;
+  std::string known;
+  for (const PanelWindow& window : windows_)
+    known += (known.empty() ? "" : ", ") + std::to_string(window.config.number) + " \"" +
+             window.config.title + "\"";
+  throw Error("no window \"" + std::string(name) + "\" in " + config_.file.string() +
+              " (windows: " + (known.empty() ? "none" : known) + ")");
+}
+
+std::pair<const PanelWindow*, const PlacedGauge*> PanelLayout::FindPlaced(
+    std::string_view name) const {
+  const size_t colon = name.find(':');
+  if (colon != std::string_view::npos) {
+    const PanelWindow& window = FindWindow(name.substr(0, colon));
+    const std::string_view index = name.substr(colon + 1);
+    int number = -1;
+    auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), number);
+    if (error == std::errc() && end == index.data() + index.size())
+      for (const PlacedGauge& placed : window.gauges)
+        if (placed.number == number) return {&window, &placed};
+    throw Error("window " + std::to_string(window.config.number) + " has no gauge " +
+                std::string(index));
+  }
+  for (const PanelWindow& window : windows_)
+    for (const PlacedGauge& placed : window.gauges)
+      if (placed.library->GaugeName() == name) return {&window, &placed};
+  throw Error("no gauge " + std::string(name) + " is placed on " + config_.file.string());
+}
+
+Framebuffer PanelLayout::Picture(Panel& panel, const PanelWindow& window,
+                                 const DrawOptions& options) const {
+  Framebuffer picture = Backdrop(window.background, options.outside);
+  std::map<const Gauge*, Framebuffer> drawn;  // a gauge placed twice is drawn once
+  for (const PlacedGauge& placed : window.gauges) {
+    const Gauge* gauge = panel.FindGauge(placed.library->GaugeName());
+    if (!gauge) continue;  // not installed yet
+    auto found = drawn.find(gauge);
+    if (found == drawn.end()) found = drawn.emplace(gauge, panel.Picture(*gauge)).first;
+    DrawScaled(found->second, placed.box, options.sampling, picture);
+  }
+  return picture;
+}
+
+Framebuffer PanelLayout::BackdropAt(const PanelWindow& window, const Outside& outside,
+                                    int32_t width, int32_t height) {
+  return Resample(Backdrop(window.background, outside), width, height, Sampling::Bilinear);
+}
+
+Framebuffer PanelLayout::PictureAt(Panel& panel, const PanelWindow& window,
+                                   const DrawOptions& options, const Framebuffer& backdrop) const {
+  Framebuffer picture = backdrop;
+  const double sx = static_cast<double>(backdrop.width) / std::max(window.Width(), 1);
+  const double sy = static_cast<double>(backdrop.height) / std::max(window.Height(), 1);
+  auto at = [](int64_t value, double scale) {
+    return static_cast<int32_t>(std::clamp(std::lround(value * scale), -(1L << 30), 1L << 30));
+  };
+  std::map<const Gauge*, Framebuffer> drawn;
+  for (const PlacedGauge& placed : window.gauges) {
+    const Gauge* gauge = panel.FindGauge(placed.library->GaugeName());
+    if (!gauge) continue;
+    auto found = drawn.find(gauge);
+    if (found == drawn.end()) found = drawn.emplace(gauge, panel.Picture(*gauge)).first;
+    const Box& box = placed.box;
+    const int32_t left = at(box.x, sx), top = at(box.y, sy);
+    const Box scaled{left, top, std::max(1, at(int64_t{box.x} + box.width, sx) - left),
+                     std::max(1, at(int64_t{box.y} + box.height, sy) - top)};
+    DrawScaled(found->second, scaled, options.sampling, picture);
+  }
+  return picture;
+}
+
+GaugePoint PanelLayout::ToGauge(const PlacedGauge& placed, GaugeSize natural, int32_t x,
+                                int32_t y) {
+  // A window pixel's centre to the gauge pixel it falls in, as nearest sampling draws it; points
+  // off the box (a drag that leaves it) map on outside the gauge the same way.
+  auto axis = [](int64_t offset, int64_t length, int64_t natural) {
+    if (length <= 0) return int32_t{0};
+    const int64_t numerator = (2 * offset + 1) * natural, denominator = 2 * length;
+    const int64_t quotient = numerator / denominator;
+    return static_cast<int32_t>(numerator % denominator < 0 ? quotient - 1 : quotient);
+  };
+  return {axis(int64_t{x} - placed.box.x, placed.box.width, natural.width),
+          axis(int64_t{y} - placed.box.y, placed.box.height, natural.height)};
+}
+
+std::optional<PanelLayout::Hit> PanelLayout::HitAt(Panel& panel, const PanelWindow& window,
+                                                   int32_t x, int32_t y) const {
+  for (auto placed = window.gauges.rbegin(); placed != window.gauges.rend(); ++placed) {
+    const Box& box = placed->box;
+    if (x < box.x || y < box.y || int64_t{x} >= int64_t{box.x} + box.width ||
+        int64_t{y} >= int64_t{box.y} + box.height)
+      continue;
+    Gauge* gauge = panel.FindGauge(placed->library->GaugeName());
+    if (!gauge) continue;
+    return Hit{&*placed, gauge, ToGauge(*placed, gauge->Size(), x, y)};
+  }
+  return std::nullopt;
+}
+
+nlohmann::ordered_json PanelLayout::Json(const Panel& panel) const {
+  nlohmann::ordered_json windows = nlohmann::ordered_json::array();
+  for (const PanelWindow& window : windows_) {
+    nlohmann::ordered_json gauges = nlohmann::ordered_json::array();
+    for (const PlacedGauge& placed : window.gauges) {
+      const Gauge* gauge = panel.FindGauge(placed.library->GaugeName());
+      const GaugeSize natural = gauge ? gauge->Size() : NaturalSize(*placed.library);
+      gauges.push_back({{"index", placed.number},
+                        {"gauge", std::string(placed.library->GaugeName())},
+                        {"module", placed.library->FileName()},
+                        {"line", placed.line.line},
+                        {"box", {placed.box.x, placed.box.y, placed.box.width, placed.box.height}},
+                        {"size", {natural.width, natural.height}}});
+    }
+    nlohmann::ordered_json json = {{"number", window.config.number},
+                                   {"title", window.config.title},
+                                   {"ident", window.config.ident},
+                                   {"visible", window.config.visible},
+                                   {"size", {window.Width(), window.Height()}},
+                                   {"background", window.bitmap.filename().string()},
+                                   {"gauges", gauges}};
+    windows.push_back(std::move(json));
+  }
+  return windows;
+}
+
+}  // namespace panel::panels

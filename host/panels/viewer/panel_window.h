@@ -1,0 +1,71 @@
+// One panel window on the screen: an SDL window showing a window of the panel file fitted to its
+// size at any scale, composed at the screen's own pixels (sharp on HiDPI displays).
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+
+#include "host/panels/panel_layout.h"
+
+namespace panel::panels {
+
+// Where a panel window sits in its screen window: the largest fit, centred, in output pixels.
+struct Fit {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;  // the panel window's drawn size
+  int32_t height = 0;
+};
+Fit FitInto(int32_t panelWidth, int32_t panelHeight, int32_t outputWidth, int32_t outputHeight);
+
+struct Placement {
+  std::optional<std::pair<int, int>> position;  // on the display, from its top-left corner
+  int display = 0;
+  bool fullscreen = false;
+  bool borderless = false;
+  double scale = 1.0;  // the window's first size: the panel window at this scale
+};
+
+class PanelWindowView {
+ public:
+  // Opens the window; throws Error with SDL's reason.
+  PanelWindowView(const PanelWindow& window, const Placement& placement);
+  ~PanelWindowView();
+  PanelWindowView(const PanelWindowView&) = delete;
+  PanelWindowView& operator=(const PanelWindowView&) = delete;
+
+  int Number() const { return number_; }
+  uint32_t Id() const { return SDL_GetWindowID(window_); }
+  unsigned long NativeId() const;
+  SDL_Window* Handle() const { return window_; }
+
+  // Takes up a panel window of a reloaded layout (same number): title and size may change.
+  void Show(const PanelWindow& window);
+  // Draws the panel window as it is now.
+  void Draw(Panel& panel, const PanelLayout& layout, const DrawOptions& options);
+
+  // A window point (an SDL mouse position) as a panel window pixel, and back.
+  std::pair<int32_t, int32_t> ToPanel(int32_t x, int32_t y) const;
+  std::pair<int32_t, int32_t> FromPanel(int32_t x, int32_t y) const;
+
+  // What the window showed at its last Draw, at output pixels.
+  const Framebuffer& Shown() const { return shown_; }
+
+ private:
+  Fit CurrentFit() const;
+
+  int number_;
+  const PanelWindow* panelWindow_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int32_t textureWidth_ = 0, textureHeight_ = 0;
+  Framebuffer backdrop_;
+  const PanelWindow* backdropOf_ = nullptr;
+  uint32_t backdropColour_ = 0;
+  Framebuffer shown_;
+};
+
+}  // namespace panel::panels

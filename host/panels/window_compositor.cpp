@@ -1,0 +1,130 @@
+// Resampling gauge pictures into their placed boxes, and the panel backdrop.
+#include "host/panels/window_compositor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace panel::panels {
+
+namespace {
+
+// Where a target sample's centre falls in the source: the left (or upper) source sample, the next
+// one, and the next one's weight in 256ths.
+struct Tap {
+  int32_t first;
+  int32_t second;
+  uint32_t weight;
+};
+
+std::vector<Tap> Taps(int32_t source, int32_t target) {
+  std::vector<Tap> taps(static_cast<size_t>(target));
+  const double step = static_cast<double>(source) / target;
+  for (int32_t i = 0; i < target; ++i) {
+    const double at = std::clamp((i + 0.5) * step - 0.5, 0.0, static_cast<double>(source - 1));
+    auto first = static_cast<int32_t>(at);
+    auto weight = static_cast<uint32_t>(std::lround((at - first) * 256));
+    if (weight == 256) {
+      ++first;
+      weight = 0;
+    }
+    taps[static_cast<size_t>(i)] = {first, std::min(first + 1, source - 1), weight};
+  }
+  return taps;
+}
+
+std::vector<int32_t> NearestTaps(int32_t source, int32_t target) {
+  std::vector<int32_t> taps(static_cast<size_t>(target));
+  for (int32_t i = 0; i < target; ++i)
+    taps[static_cast<size_t>(i)] = static_cast<int32_t>(
+        std::min<int64_t>((2 * int64_t{i} + 1) * source / (2 * int64_t{target}), source - 1));
+  return taps;
+}
+
+// Red and blue in one word, green in another: two channels blended by one multiplication each.
+inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t weight) {
+  const uint32_t keep = 256 - weight;
+  const uint32_t redBlue =
+      (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight + 0x800080u) >> 8) & 0xFF00FFu;
+  const uint32_t green = (((a & 0xFF00u) * keep + (b & 0xFF00u) * weight + 0x8000u) >> 8) & 0xFF00u;
+  return redBlue | green;
+}
+
+// The part of the target rows and columns [0, width) x [0, height) that lands inside the window.
+struct Span {
+  int32_t first = 0;
+  int32_t last = 0;  // one past
+};
+
+Span Clip(int32_t origin, int32_t length, int32_t limit) {
+  const int64_t first = std::max<int64_t>(0, -int64_t{origin});
+  const int64_t last = std::min<int64_t>(length, int64_t{limit} - origin);
+  return {static_cast<int32_t>(first), static_cast<int32_t>(std::max(first, last))};
+}
+
+// Resamples `picture` to width x height and writes it at (left, top) of `out`, clipped.
+void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling,
+                  int32_t left, int32_t top, Framebuffer& out) {
+  if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0) return;
+  const Span columns = Clip(left, width, out.width), rows = Clip(top, height, out.height);
+  if (columns.first >= columns.last || rows.first >= rows.last) return;
+  auto target = [&](int32_t y) {
+    return &out.pixels[static_cast<size_t>(top + y) * out.width + static_cast<size_t>(left)];
+  };
+  auto source = [&](int32_t y) { return &picture.pixels[static_cast<size_t>(y) * picture.width]; };
+  if (width == picture.width && height == picture.height) {
+    for (int32_t y = rows.first; y < rows.last; ++y)
+      std::copy(source(y) + columns.first, source(y) + columns.last, target(y) + columns.first);
+    return;
+  }
+  if (sampling == Sampling::Nearest) {
+    const auto across = NearestTaps(picture.width, width);
+    const auto down = NearestTaps(picture.height, height);
+    for (int32_t y = rows.first; y < rows.last; ++y) {
+      const uint32_t* row = source(down[static_cast<size_t>(y)]);
+      uint32_t* into = target(y);
+      for (int32_t x = columns.first; x < columns.last; ++x)
+        into[x] = row[across[static_cast<size_t>(x)]];
+    }
+    return;
+  }
+  const auto across = Taps(picture.width, width);
+  const auto down = Taps(picture.height, height);
+  for (int32_t y = rows.first; y < rows.last; ++y) {
+    const Tap& row = down[static_cast<size_t>(y)];
+    const uint32_t* upper = source(row.first);
+    const uint32_t* lower = source(row.second);
+    uint32_t* into = target(y);
+    for (int32_t x = columns.first; x < columns.last; ++x) {
+      const Tap& column = across[static_cast<size_t>(x)];
+      const uint32_t above = Mix(upper[column.first], upper[column.second], column.weight);
+      const uint32_t below = Mix(lower[column.first], lower[column.second], column.weight);
+      into[x] = 0xFF000000u | Mix(above, below, row.weight);
+    }
+  }
+}
+
+}  // namespace
+
+Framebuffer Resample(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling) {
+  Framebuffer out(std::max(width, 0), std::max(height, 0));
+  ResampleInto(picture, out.width, out.height, sampling, 0, 0, out);
+  return out;
+}
+
+void DrawScaled(const Framebuffer& picture, const Box& box, Sampling sampling,
+                Framebuffer& window) {
+  ResampleInto(picture, box.width, box.height, sampling, box.x, box.y, window);
+}
+
+Framebuffer Backdrop(const Framebuffer& background, const Outside& outside) {
+  Framebuffer out = background;
+  std::optional<Framebuffer> view;
+  if (outside.image)
+    view = Resample(*outside.image, background.width, background.height, Sampling::Bilinear);
+  for (size_t i = 0; i < out.pixels.size(); ++i)
+    if ((out.pixels[i] & 0xFFFFFFu) == 0)
+      out.pixels[i] = view ? view->pixels[i] : (0xFF000000u | outside.colour);
+  return out;
+}
+
+}  // namespace panel::panels

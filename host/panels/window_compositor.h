@@ -1,0 +1,37 @@
+// Composing a panel window: its background, what shows through its pure black, and each placed
+// gauge's picture scaled into its box. A layer above the gauge renderer: it only reads pictures.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "host/render/scene.h"
+
+namespace panel::panels {
+
+enum class Sampling { Bilinear, Nearest };
+
+struct Box {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// What a panel background's pure black shows: the simulator shows the outside view there.
+struct Outside {
+  uint32_t colour = 0xFF5A7FA8u;     // a hazy sky
+  std::optional<Framebuffer> image;  // stretched over the window when given
+};
+
+// The picture resampled to `width` x `height`. Sample centres map to sample centres, so the same
+// size gives back exactly the same pixels.
+Framebuffer Resample(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling);
+
+// Draws `picture` resampled into `box` of `window`, clipped to the window.
+void DrawScaled(const Framebuffer& picture, const Box& box, Sampling sampling, Framebuffer& window);
+
+// The background with its pure black pixels replaced by the outside.
+Framebuffer Backdrop(const Framebuffer& background, const Outside& outside);
+
+}  // namespace panel::panels

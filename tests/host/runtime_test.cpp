@@ -1,0 +1,268 @@
+// panelhost run from a folder of the user's: its own gauges and simulator folder, a silent click,
+// paths from where it was run and from the script, a block of its own, and its version.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "host/core/error.h"
+#include "host/core/install_layout.h"
+#include "host/core/named_block.h"
+#include "test_support.h"
+
+namespace panel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Nothing of the build's environment reaches the child: it finds its files from its own path, and
+// SDL picks the device it is told to.
+const std::vector<std::string> kPlainEnvironment = {"PANEL_GAUGE_PATH", "PANEL_SIM_DIR",
+                                                    "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE"};
+
+bool HaveAttitudeDirector() {
+  return Panel::HasPlatformLayer() && std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau");
+}
+
+TEST(FromAnyFolder, InfoRunAndDemoMakeTheirClickWithoutABox) {
+  if (!HaveAttitudeDirector()) GTEST_SKIP() << "needs the attitude director and the platform layer";
+  test::TempFolder folder;
+  folder.Write("flight/click.panel",
+               "load Vexo_EADI\nclick Vexo_EADI FdOnSwitchArea\nexpect block fdOn 1\n");
+  folder.Write("flight/approach.panel",
+               "load Vexo_EADI\nmodel approach\nclick Vexo_EADI FdOnSwitchArea\n"
+               "moment \"Director on\"\nwait 1\n");
+
+  const test::ProcessResult info =
+      test::RunPanelhost({"info", "Vexo_EADI"}, folder.Path(), kPlainEnvironment);
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_EQ(info.err, "") << "no box, no complaint";
+
+  const test::ProcessResult run =
+      test::RunPanelhost({"run", "flight/click.panel", "--json"}, folder.Path(), kPlainEnvironment);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto state = nlohmann::json::parse(run.out);
+  EXPECT_EQ(state["messages"], nlohmann::json::array());
+  EXPECT_EQ(state["sound"]["plays"], 1) << "the silent device plays and counts the click";
+
+  const test::ProcessResult demo =
+      test::RunPanelhost({"demo", "--script", "flight/approach.panel", "--out", "out"},
+                         folder.Path(), kPlainEnvironment);
+  ASSERT_EQ(demo.exitCode, 0) << demo.err;
+  EXPECT_THAT(demo.out, HasSubstr("clicks       1 played"));
+  EXPECT_THAT(demo.out, Not(HasSubstr("the instrument said")));
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() / "out" / "moments.png"));
+}
+
+TEST(FromAnyFolder, TheDemoFindsItsShippedApproach) {
+  if (!HaveAttitudeDirector()) GTEST_SKIP() << "needs the attitude director and the platform layer";
+  test::TempFolder folder;
+  // The whole approach: a minute or more on a loaded machine under the sanitizers.
+  const test::ProcessResult demo =
+      test::FinishProcess(test::StartProcess({test::kPanelhost.string(), "demo", "--out", "here"},
+                                             folder.Path(), kPlainEnvironment),
+                          900);
+  ASSERT_EQ(demo.exitCode, 0) << demo.err;
+  EXPECT_THAT(demo.out, HasSubstr("every expectation held"));
+  EXPECT_THAT(demo.out, Not(HasSubstr("the instrument said")));
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() / "here" / "approach.webp"));
+}
+
+TEST(ScriptPaths, AScriptsLoadAndPngStartFromItsFolderInRunAndDemo) {
+  // The script lies in a folder of its own with a module beside it; it is run from its parent.
+  for (const char* command : {"run", "demo"}) {
+    SCOPED_TRACE(command);
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "panel" / "gauges");
+    std::filesystem::copy_file(test::kGaugeDir / "QM_tharsis.throttles.gau",
+                               folder.Path() / "panel" / "gauges" / "quadrant.gau");
+    folder.Write("panel/levers.panel",
+                 "load ./gauges/quadrant.gau\npass\npng shots/early.png\nwait 0.5\n"
+                 "png " +
+                     (folder.Path() / "absolute.png").string() + "\n");
+    std::vector<std::string> arguments = {command};
+    if (std::string(command) == "run") {
+      arguments.push_back("panel/levers.panel");
+    } else {
+      arguments.insert(arguments.end(), {"--script", "panel/levers.panel", "--out", "out"});
+    }
+    const test::ProcessResult result =
+        test::RunPanelhost(arguments, folder.Path(), kPlainEnvironment);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "panel" / "shots" / "early.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "shots"));
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "absolute.png"));
+  }
+}
+
+TEST(SimulatorFolder, AFolderWithoutTheClickRaisesTheInstrumentsBoxes) {
+  if (!HaveAttitudeDirector()) GTEST_SKIP() << "needs the attitude director and the platform layer";
+  test::TempFolder folder;
+  std::filesystem::create_directory(folder.Path() / "empty-sim");
+  const auto script = folder.Write("load.panel", "load Vexo_EADI\npass\n");
+  struct Case {
+    const char* how;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+  };
+  std::vector<std::string> withVariable = kPlainEnvironment;
+  withVariable.push_back("PANEL_SIM_DIR=empty-sim");
+  const Case cases[] = {
+      {"--sim-dir",
+       {"run", script.string(), "--json", "--sim-dir", "empty-sim"},
+       kPlainEnvironment},
+      {"PANEL_SIM_DIR", {"run", script.string(), "--json"}, withVariable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const test::ProcessResult result =
+        test::RunPanelhost(c.arguments, folder.Path(), c.environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto messages = nlohmann::json::parse(result.out)["messages"];
+    ASSERT_EQ(messages.size(), 2u) << result.out;
+    EXPECT_EQ(messages[0]["caption"], "Soundlib-Fehler");
+    EXPECT_EQ(messages[1]["caption"], "SoundInit Fehler");
+  }
+  // A folder that is not there is the user's mistake, said before anything loads.
+  const test::ProcessResult missing = test::RunPanelhost(
+      {"info", "Vexo_EADI", "--sim-dir", "no-such-sim"}, folder.Path(), kPlainEnvironment);
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_THAT(missing.err, HasSubstr("--sim-dir no-such-sim: no such folder"));
+  EXPECT_EQ(missing.out, "");
+}
+
+// A sibling instrument of the test's own: holds a block in a scope and sets one of its words.
+class Sibling {
+ public:
+  Sibling(const std::string& scope, const char* word) {
+    const char* saved = std::getenv("PANEL_SHARED_MEMORY_SCOPE");
+    const std::string restore = saved ? saved : "";
+    if (!scope.empty()) ::setenv("PANEL_SHARED_MEMORY_SCOPE", scope.c_str(), 1);
+    block_ = NamedBlock::Open();
+    ::setenv("PANEL_SHARED_MEMORY_SCOPE", restore.c_str(), 1);
+    block_->WriteWord(*BlockWordOffset(word), 1);
+  }
+
+ private:
+  std::unique_ptr<NamedBlock> block_;
+};
+
+TEST(BlockScope, RunsKeepTheirOwnUnlessToldToJoinTheUsersOrANamedOne) {
+  if (!Panel::HasPlatformLayer()) GTEST_SKIP() << "no platform layer";
+  test::TempFolder folder;
+  // The user's block (this test's scope) has the director on; the one named "wing" has the
+  // altitude readout selected.
+  const Sibling users("", "fdOn");
+  const std::string named = "wing-" + std::to_string(::getpid());
+  const Sibling wing(named, "altitudeReadoutSelect");
+  const auto expect = [&](const char* name, const char* words) {
+    return folder.Write(name, std::string("load QM_tharsis.throttles\n") + words).string();
+  };
+  const std::string fresh =
+      expect("fresh.panel", "expect block fdOn 0\nexpect block altitudeReadoutSelect 0\n");
+  const std::string joined = expect("users.panel", "expect block fdOn 1\n");
+  const std::string wingOnly =
+      expect("wing.panel", "expect block altitudeReadoutSelect 1\nexpect block fdOn 0\n");
+  struct Case {
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {{"run", fresh}},
+      {{"run", joined, "--shared-block"}},
+      {{"run", "--shared-block=" + named, wingOnly}},
+      {{"demo", "--script", fresh, "--out", "demo-out"}},
+      {{"demo", "--script", joined, "--out", "demo-out", "--shared-block"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
+    const test::ProcessResult result = test::RunPanelhost(c.arguments, folder.Path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+  }
+  // `panelhost block` is the sibling tool: the user's block by default, or the one named.
+  EXPECT_EQ(test::RunPanelhost({"block", "get", "fdOn"}, folder.Path()).out, "1\n");
+  EXPECT_EQ(test::RunPanelhost({"block", "get", "altitudeReadoutSelect", "--shared-block=" + named},
+                               folder.Path())
+                .out,
+            "1\n");
+  const test::ProcessResult bad =
+      test::RunPanelhost({"run", fresh, "--shared-block=../x"}, folder.Path());
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_THAT(bad.err, HasSubstr("--shared-block ../x: a block name is"));
+}
+
+TEST(Version, NamesTheProjectVersionAndTheCommit) {
+  test::TempFolder folder;
+  const test::ProcessResult version = test::RunPanelhost({"--version"}, folder.Path());
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(
+      version.out, std::regex("panelhost " PANEL_TEST_VERSION " \\(commit [^ ()]+\\)\n")))
+      << version.out;
+  // Outside a git checkout the commit is unknown.
+  const std::filesystem::path header = folder.Path() / "version.h";
+  const test::ProcessResult script = test::FinishProcess(
+      test::StartProcess(
+          {PANEL_TEST_CMAKE, "-DSOURCE_DIR=" + folder.Path().string(), "-DVERSION=1.2.3",
+           "-DOUTPUT=" + header.string(), "-P", PANEL_TEST_VERSION_SCRIPT},
+          folder.Path(), {"GIT_CEILING_DIRECTORIES=" + folder.Path().string()}),
+      60);
+  ASSERT_EQ(script.exitCode, 0) << script.err;
+  EXPECT_THAT(test::ReadFile(header), HasSubstr("#define PANEL_COMMIT \"unknown\""));
+  EXPECT_THAT(test::ReadFile(header), HasSubstr("#define PANEL_VERSION \"1.2.3\""));
+}
+
+TEST(InstallLayout, FoldersComeFromTheProgramsOwnPlace) {
+  test::TempFolder folder;
+  const std::filesystem::path root = folder.Path();
+  // An installation, wherever its prefix was moved.
+  std::filesystem::create_directories(root / "prefix/bin");
+  std::filesystem::create_directories(root / "prefix/share/panelhost");
+  folder.Write("prefix/bin/panelhost", "");
+  const auto installed = LayoutOf(root / "prefix/bin/panelhost");
+  ASSERT_TRUE(installed.has_value());
+  EXPECT_EQ(installed->gauges, root / "prefix/lib/panelhost");
+  EXPECT_EQ(installed->simulator, root / "prefix/share/panelhost/sim");
+  EXPECT_EQ(installed->share, root / "prefix/share/panelhost");
+
+  // A build tree: the layout file beside the program, its paths relative to the file.
+  folder.Write("build/host/cli/panelhost", "");
+  folder.Write("build/host/cli/panelhost.layout",
+               "# comment\ngauges ../../gauges\nsimulator ../..\nshare ../../../src/share\n");
+  const auto built = LayoutOf(root / "build/host/cli/panelhost");
+  ASSERT_TRUE(built.has_value());
+  EXPECT_EQ(built->gauges, root / "build/gauges");
+  EXPECT_EQ(built->simulator, root / "build/");
+  EXPECT_EQ(built->share, root / "src/share");
+
+  // Another program of the same build tree takes its panelhost's layout.
+  folder.Write("build/tests/host/host_tests", "");
+  const auto sibling = LayoutOf(root / "build/tests/host/host_tests");
+  ASSERT_TRUE(sibling.has_value());
+  EXPECT_EQ(sibling->share, root / "src/share");
+
+  // None of these: a program that is not panelhost's.
+  folder.Write("elsewhere/bin/tool", "");
+  EXPECT_FALSE(LayoutOf(root / "elsewhere/bin/tool").has_value());
+
+  const std::pair<const char*, const char*> bad[] = {
+      {"gauges ../g\nsimulator ..\nshare\n", "panelhost.layout:3: expected"},
+      {"gauges ../g\nsimulator ..\n", "names not all of gauges, simulator and share"},
+      {"folders ../g\n", "panelhost.layout:1: expected"},
+  };
+  for (const auto& [text, message] : bad) {
+    SCOPED_TRACE(text);
+    folder.Write("build/host/cli/panelhost.layout", text);
+    try {
+      LayoutOf(root / "build/host/cli/panelhost");
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& error) {
+      EXPECT_THAT(error.what(), HasSubstr(message));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace panel

@@ -1,0 +1,30 @@
+// What the panel-file tests share: the built gauges, panelhost as a process, bitmaps to lay
+// panels on, and a panel of the host core with the gauge folder of the build.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/core/panel.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+
+namespace panel::test {
+
+inline const std::filesystem::path kGaugeDir = PANEL_TEST_GAUGE_DIR;
+inline const std::filesystem::path kPanelhost = PANEL_TEST_PANELHOST;
+inline const std::filesystem::path kShareDir = PANEL_TEST_SHARE_DIR;
+
+PanelOptions PanelOptionsForTests();
+
+// panelhost in `folder` with the build's gauge folder; killed after two minutes.
+ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
+                           const std::filesystem::path& folder);
+
+// A 24-bit BMP of the given size, each pixel 0xRRGGBB from `colour`.
+void WriteBmp(const std::filesystem::path& file, int width, int height,
+              const std::function<uint32_t(int x, int y)>& colour);
+
+}  // namespace panel::test

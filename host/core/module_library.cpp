@@ -60,7 +60,8 @@ std::filesystem::path FindModule(std::string_view nameOrPath,
   if (nameOrPath.find('/') != std::string_view::npos || nameOrPath.ends_with(".gau")) {
     std::filesystem::path path(nameOrPath);
     if (!std::filesystem::exists(path, error))
-      throw Error("no module file " + Excerpt(path.string()) +
+      // A path is quoted whole up to the longest a system takes.
+      throw Error("no module file " + Excerpt(path.string(), 4096) +
                   (error ? " (" + error.message() + ")" : ""));
     return path;
   }

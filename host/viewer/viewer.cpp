@@ -1,6 +1,7 @@
 // panelhost view: checks that a display is there, opens the window and runs the viewer.
 #include "host/viewer/viewer.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -44,8 +45,13 @@ int Run(const ViewerOptions& options) {
       App app(options, window);
       app.Loop();
     }
-    // Ended by a signal: the exit code a shell gives a process the signal ended.
-    return StopSignals::Received() ? 128 + StopSignals::Received() : 0;
+    // Ended by a signal: said as every command says it, with the exit code a shell gives a
+    // process the signal ended.
+    if (const int signal = StopSignals::Received()) {
+      std::cerr << "\npanelhost: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "\n";
+      return 128 + signal;
+    }
+    return 0;
   } catch (const Error& error) {
     std::cerr << error.what() << "\n";
     return 2;

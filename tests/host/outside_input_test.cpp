@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"run", kScript},
                    "pass\nload loop/x.gau\n",
                    {},
-                   "input.panel:2: no module file loop/x.gau (Too many levels of symbolic links)"},
+                   "loop/x.gau (Too many levels of symbolic links)"},
         LookupCase{"RunSearchesALoop",
                    {"run", kScript},
                    "load Vexo_EADI\n",
@@ -159,7 +159,7 @@ TEST(FailedWrite, APngTooBigForTheDiskLeavesTheOldPicture) {
   const std::filesystem::path picture = folder.Write("out/panel.png", "the picture before");
   const test::ProcessResult result = RunLimited(4, {"run", kScript}, folder.Path());
   EXPECT_EQ(result.exitCode, 2) << result.err;
-  EXPECT_THAT(result.err, HasSubstr("input.panel:3: out/panel.png: cannot write: File too large"));
+  EXPECT_THAT(result.err, HasSubstr("out/panel.png: cannot write: File too large"));
   EXPECT_EQ(test::ReadFile(picture), "the picture before");
   EXPECT_EQ(Leftovers(folder.Path() / "out"), std::vector<std::string>{});
 

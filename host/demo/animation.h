@@ -1,4 +1,4 @@
-// The demo's animation: frames of the panel encoded as an animated WebP as they come.
+// The demo's animation: frames of the panel encoded as an animated WebP on a thread of its own.
 #pragma once
 
 #include <cstdint>
@@ -18,19 +18,19 @@ class Animation {
   Animation(const Animation&) = delete;
   Animation& operator=(const Animation&) = delete;
 
-  // Adds the next frame; it must have the animation's size. Throws Error when encoding fails.
-  void Add(const Framebuffer& frame);
+  // Hands the next frame to the encoder, which works on it while the caller goes on, and gives
+  // back a frame buffer to draw the one after into (one the encoder is done with, when it has
+  // one). Waits while a frame is already waiting for the encoder. A frame must have the animation's
+  // size. Throws Error when encoding any earlier frame failed.
+  Framebuffer Add(Framebuffer frame);
   int32_t Frames() const { return frames_; }
-  // Ends the animation, the last frame held `holdSeconds` longer, and writes it to the file.
-  // Throws Error naming the file.
+  // Ends the animation, the last frame held `holdSeconds` longer, and writes it to the file once
+  // every frame is encoded. Throws Error naming the file, or the frame whose encoding failed.
   void Write(const std::filesystem::path& file, double holdSeconds);
 
  private:
   struct Encoder;
   std::unique_ptr<Encoder> encoder_;
-  int32_t width_;
-  int32_t height_;
-  double frameMilliseconds_;
   int32_t frames_ = 0;
 };
 

@@ -13,8 +13,15 @@ constexpr uint32_t kSheetColour = 0x1C1F24;
 constexpr uint32_t kTimeColour = 0x9FB3C8;
 constexpr uint32_t kCaptionColour = 0xF2F2F2;
 
-// Each thumbnail pixel the mean of a 2 × 2 block.
-Framebuffer HalfSize(const Framebuffer& picture) {
+void Paste(Framebuffer& sheet, const Framebuffer& picture, int32_t left, int32_t top) {
+  for (int32_t y = 0; y < picture.height && top + y < sheet.height; ++y)
+    for (int32_t x = 0; x < picture.width && left + x < sheet.width; ++x)
+      sheet.pixels[static_cast<size_t>(top + y) * sheet.width + left + x] = picture.At(x, y);
+}
+
+}  // namespace
+
+Framebuffer Thumbnail(const Framebuffer& picture) {
   Framebuffer half(picture.width / 2, picture.height / 2);
   for (int32_t y = 0; y < half.height; ++y) {
     for (int32_t x = 0; x < half.width; ++x) {
@@ -33,14 +40,6 @@ Framebuffer HalfSize(const Framebuffer& picture) {
   return half;
 }
 
-void Paste(Framebuffer& sheet, const Framebuffer& picture, int32_t left, int32_t top) {
-  for (int32_t y = 0; y < picture.height && top + y < sheet.height; ++y)
-    for (int32_t x = 0; x < picture.width && left + x < sheet.width; ++x)
-      sheet.pixels[static_cast<size_t>(top + y) * sheet.width + left + x] = picture.At(x, y);
-}
-
-}  // namespace
-
 std::string PanelClock(double seconds) {
   const long whole = std::lround(std::max(0.0, seconds));
   char text[32];
@@ -52,8 +51,8 @@ Framebuffer ContactSheet(const std::vector<Moment>& moments, const std::string& 
                          int32_t columns, CaptionWriter& captions) {
   int32_t cellWidth = 0, thumbHeight = 0;
   for (const Moment& moment : moments) {
-    cellWidth = std::max(cellWidth, moment.picture.width / 2);
-    thumbHeight = std::max(thumbHeight, moment.picture.height / 2);
+    cellWidth = std::max(cellWidth, moment.thumbnail.width);
+    thumbHeight = std::max(thumbHeight, moment.thumbnail.height);
   }
   const int32_t line = captions.LineHeight();
   const int32_t cellHeight = thumbHeight + line + 6;
@@ -65,7 +64,7 @@ Framebuffer ContactSheet(const std::vector<Moment>& moments, const std::string& 
   for (size_t i = 0; i < moments.size(); ++i) {
     const int32_t left = kGap + static_cast<int32_t>(i % columns) * (cellWidth + kGap);
     const int32_t top = titleHeight + static_cast<int32_t>(i / columns) * (cellHeight + kGap);
-    Paste(sheet, HalfSize(moments[i].picture), left, top);
+    Paste(sheet, moments[i].thumbnail, left, top);
     const std::string clock = PanelClock(moments[i].time);
     captions.Draw(sheet, left, top + thumbHeight + 4, clock, kTimeColour);
     captions.Draw(sheet, left + captions.Width(clock + "  "), top + thumbHeight + 4,

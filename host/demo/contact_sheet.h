@@ -9,7 +9,10 @@
 
 namespace panel::demo {
 
-// Thumbnails at half size in rows of `columns`, each with its panel time and caption beneath,
+// A moment's thumbnail: the picture at half size, each pixel the mean of a 2 × 2 block.
+Framebuffer Thumbnail(const Framebuffer& picture);
+
+// The moments' thumbnails in rows of `columns`, each with its panel time and caption beneath,
 // under a title line.
 Framebuffer ContactSheet(const std::vector<Moment>& moments, const std::string& title,
                          int32_t columns, CaptionWriter& captions);

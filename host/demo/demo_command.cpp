@@ -101,7 +101,9 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
       const std::string title = (book->Title().empty() ? script.stem().string() : book->Title()) +
                                 ": " + std::to_string(recorder.Moments().size()) +
                                 " key moments (panel time)";
-      WritePng(ContactSheet(recorder.Moments(), title, 5, recorder.Captions()), sheetFile);
+      const Framebuffer sheet = ContactSheet(recorder.Moments(), title, 5, recorder.Captions());
+      recorder.DropThumbnails();  // room for the PNG writer's copy of the sheet
+      WritePng(sheet, sheetFile);
     }
 
     const char* outcome = stopped ? ", then stopped" : failed ? "" : ", every expectation held";

@@ -10,7 +10,7 @@ namespace panel::demo {
 struct Moment {
   double time = 0;
   std::string caption;
-  Framebuffer picture;  // the panel as drawn at that pass
+  Framebuffer thumbnail;  // the panel as drawn at that pass, at the contact sheet's half size
 };
 
 }  // namespace panel::demo

@@ -3,10 +3,13 @@
 
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 #include "host/demo/contact_sheet.h"
 #include "host/demo/flight_model.h"
@@ -26,9 +29,9 @@ Recorder::Recorder(const DemoOptions& options, Panel& panel, uint64_t totalPasse
 void Recorder::AfterPass(Panel& panel) {
   const size_t before = transcript_.Lines().size();
   transcript_.Observe(panel);
-  std::optional<Framebuffer> picture;
+  const Framebuffer* picture = nullptr;
   auto drawn = [&]() -> const Framebuffer& {
-    if (!picture) picture = panel.PanelPicture();
+    if (!picture) picture = &view_.Update(panel);
     return *picture;
   };
   const std::vector<TranscriptLine> changes(transcript_.Lines().begin() + before,
@@ -38,12 +41,26 @@ void Recorder::AfterPass(Panel& panel) {
   if (options_.progress) progress_.Update(passes_, PanelClock(panel.Time()) + " of panel time");
 }
 
+void Recorder::Finish() {
+  progress_.Finish();
+  frame_ = Framebuffer();
+  view_ = PanelView();
+}
+
+void Recorder::DropThumbnails() {
+  for (Moment& moment : momentList_) moment.thumbnail = Framebuffer();
+#ifdef __GLIBC__
+  // The thumbnails lie among smaller blocks that stay: their pages go back only when asked for.
+  ::malloc_trim(0);
+#endif
+}
+
 void Recorder::NoteNow(Panel& panel, const std::string& caption) {
-  Note(panel, caption, panel.PanelPicture());
+  Note(panel, caption, view_.Update(panel));
 }
 
 void Recorder::Note(const Panel& panel, const std::string& caption, const Framebuffer& picture) {
-  momentList_.push_back({panel.Time(), caption, picture});
+  momentList_.push_back({panel.Time(), caption, Thumbnail(picture)});
   latest_ = caption;
 }
 
@@ -59,7 +76,11 @@ void Recorder::AddFrame(const Panel& panel, const Framebuffer& picture) {
   // A script may place a gauge on the way: every frame keeps the first one's size, the panel
   // drawn from its top-left corner, cut or padded.
   const int32_t width = animationWidth_, height = animationHeight_ - kStrip;
-  Framebuffer frame(width, height + kStrip, 0xFF1C1F24u);
+  Framebuffer& frame = frame_;
+  if (frame.width != width || frame.height != height + kStrip)
+    frame = Framebuffer(width, height + kStrip, 0xFF1C1F24u);
+  else
+    std::fill(frame.pixels.begin(), frame.pixels.end(), 0xFF1C1F24u);
   for (int32_t y = 0; y < std::min(height, picture.height); ++y) {
     const auto row = picture.pixels.begin() + static_cast<size_t>(y) * picture.width;
     std::copy(row, row + std::min(width, picture.width),
@@ -70,7 +91,7 @@ void Recorder::AddFrame(const Panel& panel, const Framebuffer& picture) {
   char speed[32];
   std::snprintf(speed, sizeof speed, "%gx speed", options_.speedUp);
   captions_.Draw(frame, frame.width - 8 - captions_.Width(speed), top, speed, 0x9FB3C8);
-  animation_->Add(frame);
+  frame_ = animation_->Add(std::move(frame_));
 }
 
 }  // namespace panel::demo

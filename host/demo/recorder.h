@@ -13,6 +13,7 @@
 #include "host/demo/demo_command.h"
 #include "host/demo/moment_command.h"
 #include "host/demo/moments.h"
+#include "host/demo/panel_view.h"
 #include "host/demo/progress.h"
 #include "host/demo/transcript.h"
 
@@ -29,10 +30,14 @@ class Recorder {
   void AfterPass(Panel& panel);
   // A moment of the panel as last drawn.
   void NoteNow(Panel& panel, const std::string& caption);
-  void Finish() { progress_.Finish(); }
+  // Ends the progress bar; the frame buffers and kept pictures of the flight are let go, for
+  // the contact sheet to be drawn in their room.
+  void Finish();
 
   const Transcript& Lines() const { return transcript_; }
   const std::vector<Moment>& Moments() const { return momentList_; }
+  // Lets the moments' thumbnails go once the contact sheet holds them.
+  void DropThumbnails();
   CaptionWriter& Captions() { return captions_; }
   Animation* Film() const { return animation_.get(); }
 
@@ -47,6 +52,8 @@ class Recorder {
   std::shared_ptr<MomentBook> book_;
   std::vector<Moment> momentList_;
   std::unique_ptr<Animation> animation_;
+  PanelView view_;
+  Framebuffer frame_;  // the next frame of the animation, drawn into a buffer the encoder gave back
   std::string latest_;
   int32_t animationWidth_ = 0;
   int32_t animationHeight_ = 0;

@@ -223,16 +223,46 @@ TEST_F(ShippedApproach, AnimationDecodesFrameByFrameAndTheContactSheetReads) {
   EXPECT_GE(CountOf(outcome_.output, "moments"), 20);
 }
 
+TEST_F(ShippedApproach, FlownAgainItWritesTheSameAnimationAndContactSheetByteForByte) {
+  // The frames are encoded on a thread of their own while the flight goes on, and the gauges'
+  // pictures are kept between frames, each drawing again only what changed: neither how the two
+  // threads keep pace nor what was drawn again may show in the files.
+  struct Case {
+    const char* name;
+    const char* environment;
+  };
+  const Case cases[] = {{"the same flight again", ""},
+                        {"every picture drawn whole", "PANEL_RENDER_FULL=1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path again = TestFolder("again");
+    const Outcome outcome = RunPanelhost(
+        "demo --out " + again.string(),
+        std::string(c.environment) +
+            " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (again / "audio.raw").string());
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    for (const char* file : {"approach.webp", "moments.png", "transcript.txt"}) {
+      SCOPED_TRACE(file);
+      const std::vector<uint8_t> first = ReadBytes(folder_ / file),
+                                 second = ReadBytes(again / file);
+      ASSERT_FALSE(first.empty());
+      EXPECT_TRUE(first == second) << first.size() << " bytes, then " << second.size();
+    }
+    std::filesystem::remove_all(again);
+  }
+}
+
 TEST_F(ShippedApproach, TheSwitchClicksReachTheAudioDevice) {
-  // Six clicks: up, down, the director on, heading select, the readout, the director off. Down
-  // comes one pass after up, mostly in less than the click's length of real time: then it
-  // restarts the click instead of playing it anew.
+  // Six clicks: up, down, the director on, heading select, the readout, the director off. The
+  // flight runs far faster than real time: a click that comes while the last one still sounds
+  // (down one pass after up, and on a quick machine others too) restarts it instead of playing it
+  // anew. The first always plays.
   std::smatch counts;
   ASSERT_TRUE(std::regex_search(outcome_.output, counts,
                                 std::regex(R"(clicks +(\d+) played, (\d+) restarted)")))
       << outcome_.output;
   EXPECT_EQ(std::stoi(counts[1]) + std::stoi(counts[2]), 6) << outcome_.output;
-  EXPECT_GE(std::stoi(counts[1]), 5) << outcome_.output;
+  EXPECT_GE(std::stoi(counts[1]), 1) << outcome_.output;
   const std::vector<uint8_t> audio = ReadBytes(folder_ / "audio.raw");  // 16-bit stereo
   size_t loud = 0;
   for (size_t i = 0; i + 1 < audio.size(); i += 2) {

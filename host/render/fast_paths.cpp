@@ -7,6 +7,10 @@
 
 #include "host/render/bilinear.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace panel::render {
 namespace {
 
@@ -67,6 +71,16 @@ void CopyRuns(const Run* first, const Run* last, const uint32_t* sourceRow, int6
   }
 }
 
+// A row filled with one colour four pixels a store: the compiler leaves std::fill a pixel at a
+// time, and fills are a good part of a frame redrawn from black.
+void FillRow(uint32_t* first, uint32_t* last, uint32_t colour) {
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
+  for (; last - first >= 4; first += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(first), four);
+#endif
+  std::fill(first, last, colour);
+}
+
 // Hands draw(from, to) the stretches of [from, to) in frame row y that the cover leaves open.
 template <typename Draw>
 void ForEachUncovered(const Cover& cover, int64_t y, int64_t from, int64_t to, Draw draw) {
@@ -95,7 +109,7 @@ void FillFast(uint32_t colour, Framebuffer& frame, const PixelRect& clip, const 
   for (int64_t y = area.top; y < area.bottom; ++y) {
     uint32_t* frameRow = FrameRow(frame, y);
     ForEachUncovered(cover, y, area.left, area.right, [&](int64_t from, int64_t to) {
-      std::fill(frameRow + from, frameRow + to, colour);
+      FillRow(frameRow + from, frameRow + to, colour);
     });
   }
 }

@@ -20,9 +20,14 @@ constexpr double kOne = 65536.0;
 constexpr double kCoordinateLimit = 1 << 30;
 constexpr double kStepLimit = 1 << 20;
 
+// Nearest, halves away from zero, as std::llround gives it, without a library call per run: the
+// truncated part and the rest are both exact for limited values.
 int64_t ToFixed(double value, double limit) {
   if (std::isnan(value)) return 0;
-  return static_cast<int64_t>(std::llround(std::clamp(value, -limit, limit) * kOne));
+  const double scaled = std::clamp(value, -limit, limit) * kOne;
+  const int64_t whole = static_cast<int64_t>(scaled);
+  const double rest = scaled - static_cast<double>(whole);
+  return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
 FixedWalk WalkFrom(const SourceMap& map, int64_t frameX, int64_t frameY) {

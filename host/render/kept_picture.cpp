@@ -35,16 +35,19 @@ render::PixelRect Union(const render::PixelRect& a, const render::PixelRect& b) 
           std::max(a.bottom, b.bottom)};
 }
 
-// Joins rectangles that overlap, or whose union costs little more than the two apart, so that no
-// pixel is drawn twice and few small rectangles remain.
+// Joins rectangles whose union costs little more than drawing the two apart, their common part
+// once, so that few small rectangles remain. Crossing thin ones, as the two command bars are, stay
+// apart: their common part is drawn twice, each time as a whole draw leaves it, and that costs far
+// less than the box around both.
 void Merge(std::vector<render::PixelRect>& rects) {
   for (bool joined = true; joined;) {
     joined = false;
     for (size_t i = 0; i < rects.size() && !joined; ++i)
       for (size_t j = i + 1; j < rects.size() && !joined; ++j) {
         const render::PixelRect both = Union(rects[i], rects[j]);
-        const bool overlap = !rects[i].Intersect(rects[j]).Empty();
-        if (overlap || Area(both) <= (Area(rects[i]) + Area(rects[j])) * 5 / 4) {
+        const render::PixelRect common = rects[i].Intersect(rects[j]);
+        const int64_t apart = Area(rects[i]) + Area(rects[j]) - (common.Empty() ? 0 : Area(common));
+        if (Area(both) <= apart * 5 / 4) {
           rects[i] = both;
           rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
           joined = true;

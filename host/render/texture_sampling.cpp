@@ -108,8 +108,9 @@ void SamplePart(const TextureForm& texture, bool lanesFit, FixedWalk walk, uint3
   if (level != SimdLevel::Scalar && lanesFit && (!kHeld || WalkFitsLanes(walk, count))) {
     const simd::TextureView view{texture.pixels.data(), texture.stride, static_cast<int32_t>(maxX),
                                  static_cast<int32_t>(maxY)};
-    done = level == SimdLevel::Avx2 ? simd::SampleAvx2(view, walk, out, count, kHeld)
-                                    : simd::SampleSse2(view, walk, out, count, kHeld);
+    if (level == SimdLevel::Avx2) done = simd::SampleAvx2(view, walk, out, count, kHeld);
+    // Four at a time what eight at a time leaves.
+    done += simd::SampleSse2(view, At(walk, done), out + done, count - done, kHeld);
   }
   SampleTexture<kHeld>(texture.pixels.data(), static_cast<size_t>(texture.stride), maxX, maxY,
                        At(walk, done), out + done, count - done);
@@ -148,12 +149,19 @@ void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* out,
                       SimdLevel level) {
   const int64_t maxX = static_cast<int64_t>(texture.width - 1) << kFractionBits;
   const int64_t maxY = static_cast<int64_t>(texture.height - 1) << kFractionBits;
+  const bool lanesFit = TextureFitsLanes(texture);
+  // A straight walk whose ends both lie inside the texture stays inside: most runs of a sphere.
+  if (count > 0 && lanesFit && WalkFitsLanes(walk, count)) {
+    const FixedWalk end = At(walk, count - 1);
+    const auto inside = [](int64_t value, int64_t limit) { return value >= 0 && value <= limit; };
+    if (inside(walk.x, maxX) && inside(end.x, maxX) && inside(walk.y, maxY) && inside(end.y, maxY))
+      return SamplePart<false>(texture, lanesFit, walk, out, count, level);
+  }
   const StepRange alongX = InsideSteps(walk.x, walk.dx, maxX, count);
   const StepRange alongY = InsideSteps(walk.y, walk.dy, maxY, count);
   const int64_t first = std::clamp<int64_t>(std::max(alongX.first, alongY.first), 0, count);
   const int64_t last =
       std::clamp<int64_t>(std::min(alongX.last, alongY.last), first - 1, count - 1);
-  const bool lanesFit = TextureFitsLanes(texture);
   SamplePart<true>(texture, lanesFit, walk, out, first, level);
   SamplePart<false>(texture, lanesFit, At(walk, first), out + first, last + 1 - first, level);
   SamplePart<true>(texture, lanesFit, At(walk, last + 1), out + last + 1, count - last - 1, level);

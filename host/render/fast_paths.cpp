@@ -30,12 +30,23 @@ int64_t ToFixed(double value, double limit) {
   return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
-FixedWalk WalkFrom(const SourceMap& map, int64_t frameX, int64_t frameY) {
+// A map's walks in fixed point: the steps are the same for every row, so they are made once.
+struct FixedMap {
+  SourceMap map;
+  int64_t dx;
+  int64_t dy;
+
+  explicit FixedMap(const SourceMap& source)
+      : map(source),
+        dx(ToFixed(source.xPerFrameX, kStepLimit)),
+        dy(ToFixed(source.yPerFrameX, kStepLimit)) {}
+};
+
+FixedWalk WalkFrom(const FixedMap& fixed, int64_t frameX, int64_t frameY) {
   const double fx = static_cast<double>(frameX);
   const double fy = static_cast<double>(frameY);
-  return {ToFixed(map.SourceX(fx, fy), kCoordinateLimit),
-          ToFixed(map.SourceY(fx, fy), kCoordinateLimit), ToFixed(map.xPerFrameX, kStepLimit),
-          ToFixed(map.yPerFrameX, kStepLimit)};
+  return {ToFixed(fixed.map.SourceX(fx, fy), kCoordinateLimit),
+          ToFixed(fixed.map.SourceY(fx, fy), kCoordinateLimit), fixed.dx, fixed.dy};
 }
 
 // A walk started at `start` and taken `steps` pixels on: the same fixed-point places a walk from
@@ -152,7 +163,7 @@ void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, do
                                   .Intersect(WholeFrame(frame));
   const PixelRect area = unclipped.Intersect(clip);
   if (area.Empty()) return;
-  const SourceMap map = NeedleMap(needle, angle).ForPixelCentres();
+  const FixedMap map(NeedleMap(needle, angle).ForPixelCentres());
   // Coordinates in the bordered form, held where only border pixels lie beyond them.
   const int64_t maxX = static_cast<int64_t>(needleImage.width + kTurnBorder) << kFractionBits;
   const int64_t maxY = static_cast<int64_t>(needleImage.height + kTurnBorder) << kFractionBits;
@@ -184,7 +195,7 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
       PixelRect{left, top, left + mask.width, top + mask.height}.Intersect(WholeFrame(frame));
   const PixelRect area = unclipped.Intersect(clip);
   if (area.Empty()) return;
-  const SourceMap map = SphereMap(sprite, values, texture.width, texture.height).ForPixelCentres();
+  const FixedMap map(SphereMap(sprite, values, texture.width, texture.height).ForPixelCentres());
   for (int64_t y = area.top; y < area.bottom; ++y) {
     const int64_t row = y - top;
     uint32_t* frameRow = FrameRow(frame, y);

@@ -3,7 +3,10 @@
 
 namespace panel::bench {
 
-bool RegisterModuleBenchmarks() { return false; }
+bool RegisterModuleBenchmarks(const GaugeScene& synthetic) {
+  RegisterScaleBenchmarks({synthetic});
+  return false;
+}
 void ReleaseModuleBenchmarks() {}
 
 }  // namespace panel::bench

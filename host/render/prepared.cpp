@@ -100,6 +100,9 @@ MaskForm MakeMaskForm(const Bitmap& bitmap) {
     const uint32_t colour = bitmap.Pixel(x, y) & kRgbMask;
     return colour != kSphereWindow && colour != kPureBlack;
   });
+  form.seeThrough = CollectRuns(bitmap.width, bitmap.height, [&](int32_t x, int32_t y) {
+    return IsPureBlack(bitmap.Pixel(x, y));
+  });
   return form;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark scenes and their registration: drawing one attitude director frame ours and
 // pixman's way.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real attitude director: its frame drawn both ways, its update through the host core, and
 // whole and kept frames of update + draw.
 #include <benchmark/benchmark.h>

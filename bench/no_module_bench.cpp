@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Without the host core or the attitude director module only the synthetic frame is measured.
 #include "bench/frame_benchmarks.h"
 

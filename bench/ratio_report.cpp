@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark run's console report and, after it, the speeds that matter as ratios.
 #include "bench/ratio_report.h"
 

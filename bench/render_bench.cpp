@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panel_bench: attitude director frames drawn by the renderer and by pixman, and their ratios.
 #include <benchmark/benchmark.h>
 

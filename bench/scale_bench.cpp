@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many gauges at once: each frame costs what it draws, however many gauges the panel holds.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed-point bilinear filter that the fast path's turned bitmaps and texture share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast drawing path: run-length copies and fixed-point filtered sampling from prepared forms.
 #include "host/render/fast_paths.h"
 

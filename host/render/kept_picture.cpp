@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kept gauge picture: change detection per element and redrawing of the damaged areas.
 #include "host/render/kept_picture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps converted once into the forms the fast path draws from.
 #include "host/render/prepared.h"
 

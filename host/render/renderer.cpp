@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The software compositor: draws a gauge scene, element by element in tree order, into a frame.
 #include "host/render/renderer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bilinear sampling of the sphere texture along a frame row: the scalar form and the choice of
 // vector form.
 #include "host/render/texture_sampling.h"

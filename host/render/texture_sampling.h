@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bilinear sampling of the sphere texture along a frame row: a scalar form and vector forms.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texture sampling four pixels at a time with SSE2 and eight at a time with AVX2.
 #include "host/render/texture_sampling_simd.h"
 

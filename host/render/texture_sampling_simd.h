@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector forms of the texture sampling, each built for its own instruction set.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's loop: events in, passes at the panel rate, the panel and the inspector drawn.
 #include "host/viewer/app.h"
 

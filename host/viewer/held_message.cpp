@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A module's message box held for the control channel: the state shows it, "ok" closes it.
 #include <SDL.h>
 

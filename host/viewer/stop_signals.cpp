@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's stop handlers: a flag the loop polls, the previous handlers restored afterwards.
 #include "host/viewer/stop_signals.h"
 

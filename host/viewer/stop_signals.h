@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGTERM and SIGINT for the viewer: noted by a handler, acted on by the window's loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost view: checks that a display is there, opens the window and runs the viewer.
 #include "host/viewer/viewer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sphere texture's vector sampling against the scalar one, and images under the sphere's
 // mask left undrawn only where the sphere draws over them.
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "host/core/state_json.h"
+#include "host/core/stop_signal.h"
 #include "host/viewer/app.h"
-#include "host/viewer/stop_signals.h"
 
 namespace panel::viewer {
 
@@ -27,7 +27,7 @@ std::string App::StateAnswer() {
 int App::HoldMessage(const ShownMessage& message) {
   openMessage_ = message;
   AnnounceReady();
-  while (!view_.quit && !StopSignals::Received() && control_ && !control_->Closed()) {
+  while (!view_.quit && !StopSignal() && control_ && !control_->Closed()) {
     // The box is modal: the window behind it takes no input, only a close.
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 10)) {

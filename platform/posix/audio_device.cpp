@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 
 #include "platform/posix/host_hooks.h"
 #include "platform/posix/internal.h"
@@ -22,8 +24,14 @@ void SetSilentAudio(bool silent) { silentOutput = silent; }
 
 std::shared_ptr<AudioDevice> AudioDevice::Open() {
   std::shared_ptr<AudioDevice> device(new AudioDevice);
-  // A hint of normal priority: a driver named in SDL_AUDIODRIVER still wins over it.
-  if (silentOutput) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_NORMAL);
+  // The silent output is a clock of our own rather than SDL's silent driver, which sleeps two
+  // buffers' length at every close: a headless run would wait for a drain nobody hears. A driver
+  // named in SDL_AUDIODRIVER still wins over it.
+  if (silentOutput && std::getenv("SDL_AUDIODRIVER") == nullptr) {
+    device->silentClock_ = std::thread([raw = device.get()] { raw->RunSilently(); });
+    ++openDevices;
+    return device;
+  }
   // SDL would otherwise take over SIGINT and SIGTERM of the host that loaded the module, and
   // the process then ignores Ctrl-C.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -47,11 +55,38 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
 }
 
 AudioDevice::~AudioDevice() {
+  if (silentClock_.joinable()) {
+    {
+      std::lock_guard lock(clockMutex_);
+      stopping_ = true;
+    }
+    clockWake_.notify_all();
+    silentClock_.join();
+    --openDevices;
+  }
   if (id_ != 0) {
     SDL_CloseAudioDevice(id_);  // waits for the callback to finish
     --openDevices;
   }
   if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Mixes a device buffer into nothing each buffer's length, as a sound card would take it, so the
+// sounds play, end and are counted in real time.
+void AudioDevice::RunSilently() {
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(double{kDeviceFramesPerCallback} / kDeviceRate));
+  std::vector<int16_t> unheard(static_cast<size_t>(kDeviceFramesPerCallback) * kDeviceChannels);
+  auto next = Clock::now();
+  std::unique_lock lock(clockMutex_);
+  while (!stopping_) {
+    next += period;
+    if (clockWake_.wait_until(lock, next, [this] { return stopping_; })) break;
+    lock.unlock();
+    Mix(unheard.data(), kDeviceFramesPerCallback);
+    lock.lock();
+  }
 }
 
 void AudioDevice::Add(std::shared_ptr<Voice> voice) {

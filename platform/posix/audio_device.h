@@ -4,9 +4,11 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace panel::platform {
@@ -41,12 +43,18 @@ class AudioDevice {
   AudioDevice() = default;
   static void Callback(void* device, Uint8* stream, int bytes);
   void Mix(int16_t* output, size_t frames);
+  void RunSilently();
 
   bool subsystemStarted_ = false;
   SDL_AudioDeviceID id_ = 0;
   std::mutex mutex_;
   std::vector<std::shared_ptr<Voice>> voices_;
   std::vector<int32_t> sums_;
+  // The silent output's clock, in place of an SDL device.
+  std::thread silentClock_;
+  std::mutex clockMutex_;
+  std::condition_variable clockWake_;
+  bool stopping_ = false;
 };
 
 int OpenAudioDeviceCount();

@@ -32,7 +32,7 @@ PANEL_PLATFORM_CONTROL void SetActiveWindow(void* window);
 // current folder of its gauges; empty (the default) leaves them to the process's current folder.
 PANEL_PLATFORM_CONTROL void SetModuleFolder(const std::string& folder);
 
-// With `silent`, the audio device opens on SDL's silent output, which plays and counts the sounds
+// With `silent`, the audio device is a silent output of our own, which plays and counts the sounds
 // as a card would, unless SDL_AUDIODRIVER names a driver. Off by default: the system's device.
 PANEL_PLATFORM_CONTROL void SetSilentAudio(bool silent);
 

@@ -118,7 +118,10 @@ void Panel::Pass() {
     if (hooks.before) hooks.before(*this);
   {
     PanelScope scope(*this);
-    for (Gauge* gauge : Gauges()) {
+    // Straight over the loaded modules: a pass makes no list of its own, it runs 18 times a second.
+    for (size_t i = 0; i < loaded_.size(); ++i) {
+      Gauge* gauge = loaded_[i].gauge.get();
+      if (gauge == nullptr) continue;
       GaugeHeader& header = gauge->Header();
       header.update();
       header.generate(0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director's own update: every element's callbacks once, in tree order, served by a
 // host that does nothing but hand out variables, so that only the module's work is timed.
 #include <benchmark/benchmark.h>

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The benchmark scenes and their registration: drawing one attitude director frame ours and
 // pixman's way.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/render/scene.h"
 
@@ -19,9 +21,13 @@ void RegisterFrameBenchmarks(const std::string& prefix, const GaugeScene& scene)
 void RegisterOursBenchmark(const std::string& name, const GaugeScene& scene);
 
 // The real module's benchmarks, when the host core and the module are built; false otherwise.
-bool RegisterModuleBenchmarks();
+// The many-gauge benchmarks get the modules' scenes besides the synthetic one.
+bool RegisterModuleBenchmarks(const GaugeScene& synthetic);
 // Kills the module's gauge while the platform layer it calls is still there: before main returns.
 void ReleaseModuleBenchmarks();
+
+// Panels of many gauges, copies of these scenes, each kept between frames as a front end keeps it.
+void RegisterScaleBenchmarks(std::vector<GaugeScene> scenes);
 
 // The module's callbacks alone on a copy of the module served by a minimal host; false when it
 // cannot be loaded.

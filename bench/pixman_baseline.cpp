@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same gauge frame composited by pixman: the yardstick the renderer is measured against.
 #include "bench/pixman_baseline.h"
 

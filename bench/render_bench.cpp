@@ -1,16 +1,16 @@
-// panel_bench: one attitude director frame drawn by the renderer and by pixman, and their ratio.
+// SPDX-License-Identifier: MIT
+// panel_bench: attitude director frames drawn by the renderer and by pixman, and their ratios.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
+#include <cstring>
 #include <string>
 
 #include "bench/frame_benchmarks.h"
 #include "bench/pixman_baseline.h"
+#include "bench/ratio_report.h"
 #include "host/render/renderer.h"
 #include "tests/render/scene_builder.h"
 
@@ -52,57 +52,16 @@ void DrawPixman(benchmark::State& state, const GaugeScene* scene) {
   }
 }
 
-// Keeps every run's processor time per iteration by name, for the ratios printed at the end: on a
-// busy machine it varies less than the time on the clock.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      // With repetitions the median stands for the benchmark; otherwise its one run does.
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!median && run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.run_name.str();
-      if (median || !medians_.contains(name))
-        seconds_[name] = run.GetAdjustedCPUTime() * Seconds(run.time_unit);
-      if (median) medians_.insert(name);
-    }
+// One memset of a frame's buffer: the least any way of making a new frame must write.
+void MemsetFrame(benchmark::State& state) {
+  Framebuffer frame(kFrame.width, kFrame.height);
+  uint8_t value = 0;
+  for (auto _ : state) {
+    std::memset(frame.pixels.data(), ++value, frame.pixels.size() * sizeof(uint32_t));
+    benchmark::DoNotOptimize(frame.pixels.data());
+    benchmark::ClobberMemory();
   }
-
-  void PrintRatios() const {
-    for (const auto& [name, seconds] : seconds_) {
-      const std::string suffix = "/Ours";
-      if (name.size() < suffix.size() ||
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        continue;
-      const std::string prefix = name.substr(0, name.size() - suffix.size());
-      const auto pixman = seconds_.find(prefix + "/Pixman");
-      if (pixman == seconds_.end()) continue;
-      std::printf("%s, processor time: ours %.1f us, pixman %.1f us, pixman / ours = %.2fx\n",
-                  prefix.c_str(), seconds * 1e6, pixman->second * 1e6, pixman->second / seconds);
-    }
-  }
-
- private:
-  static double Seconds(benchmark::TimeUnit unit) {
-    switch (unit) {
-      case benchmark::kNanosecond:
-        return 1e-9;
-      case benchmark::kMicrosecond:
-        return 1e-6;
-      case benchmark::kMillisecond:
-        return 1e-3;
-      default:
-        return 1.0;
-    }
-  }
-
-  std::map<std::string, double> seconds_;
-  std::set<std::string> medians_;
-};
+}
 
 }  // namespace
 
@@ -156,7 +115,9 @@ int main(int argc, char** argv) {
   testing::Pose(withTexts, {.pitch = 7.5, .bank = 25.0});
   bench::RegisterOursBenchmark("SyntheticFrameWithTexts/Ours", withTexts.Scene());
 
-  if (!bench::RegisterModuleBenchmarks())
+  benchmark::RegisterBenchmark("Memset/Frame", bench::MemsetFrame)->Unit(benchmark::kMicrosecond);
+
+  if (!bench::RegisterModuleBenchmarks(withTexts.Scene()))
     std::printf("Vexo_EADI not available: only the synthetic frame is measured\n");
 
   benchmark::Initialize(&argc, argv);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panel_window_bench: one panel window of ten placed gauges drawn at several window sizes, as the
 // panel viewer draws it each pass: the cost per window against the area drawn.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # add_gauge_module(): the one place a gauge module is declared, for the Linux and the Windows build.
 #
 #   add_gauge_module(<gauge name>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Linux installation and its packages: a relocatable tree (PREFIX/bin/panelhost, our library
 # and the gauges in PREFIX/lib/panelhost, everything else under PREFIX/share), made into a .deb
 # and a .tar.gz by CPack.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes panelhost's version header: the project version and the commit that `git describe` names
 # at build time ("unknown" outside a git checkout). Run with -DSOURCE_DIR, -DVERSION, -DOUTPUT.
 execute_process(

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # panel_version_resource(<target> DESCRIPTION <text>): gives a Windows DLL or program the version
 # resource that its file properties show: the project version, the description, the licence.
 function(panel_version_resource target)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows release for panel designers: one ZIP made by CPack from the mingw build, laid out as
 # the simulator's own folder is (Gauges, Sound), with panelhost.exe to try the gauges there.
 if(NOT TARGET Vexo_EADI OR NOT TARGET QM_tharsis.throttles)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Toolchain for the 32-bit Windows modules: mingw-w64 i686, win32 threads.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The flight mode annunciator: six texts derived afresh from the autopilot's variables each pass.
 #include "eadi/callbacks.h"
 #include "eadi/eadi_state.h"

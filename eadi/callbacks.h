@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director's value callbacks, mouse handlers and the operations they share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director's module-wide state: standalone variable records, readout and scale
 // states, the shared switch block and the click sound.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director's element tree as one table, and the elements the callbacks reach.
 #pragma once
 

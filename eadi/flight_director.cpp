@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The flight director: the roll bar decides visibility and lateral mode for both command bars.
 #include "eadi/callbacks.h"
 #include "eadi/eadi_state.h"

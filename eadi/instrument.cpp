@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instrument's lifecycle and switch areas: the shared switch block, the click sound and the
 // standalone variable records.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director's layout: element tree, text styles, mouse areas, gauge header, name map.
 #include <array>
 #include <string_view>

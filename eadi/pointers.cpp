@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude sphere's pitch limit, bank pointer, speed-deviation pointer and deviation scales.
 #include "eadi/callbacks.h"
 #include "eadi/eadi_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Radio altitude, decision height, marker letter and the airspeed-or-altitude readout.
 #include "eadi/callbacks.h"
 #include "eadi/eadi_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text writes and the defined float-to-integer truncation of the attitude director.
 #include "eadi/texts.h"
 

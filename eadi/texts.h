@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers of the attitude director's callbacks: text writes, number conversion, limits and
 // the Hidden flag.
 #pragma once

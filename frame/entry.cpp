@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library entry routine: on Windows the system's DllMain, elsewhere nothing calls it by name.
 #include "frame/frame.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame's routines: each forwards to the host's service on the gauge's root element.
 #include "frame/frame.h"
 

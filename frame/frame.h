@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gauge module frame: the seven gauge routines, module entry and the exported records.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records that gauge modules and their host share: elements, variables, mouse areas, headers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record makers for a gauge's description: each element kind, the mouse areas and the gauge
 // header from named fields, so a layout reads as what it places and nothing is left to position.
 //

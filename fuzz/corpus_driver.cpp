@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target once over every file of its corpus folders, without libFuzzer: the normal
 // build's check that each target builds and that no seed crashes it.
 #include <algorithm>

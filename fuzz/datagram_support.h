@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the datagram fuzzers share: one datagram decoded as the feed decodes it, record by record,
 // into host values, with the checks every decoded record must pass.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes a protocol and a datagram together: the input is a protocol file, then after its closing
 // </PropertyList> the datagram, decoded with that protocol if it was accepted.
 #include <cstdint>

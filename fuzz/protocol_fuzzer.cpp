@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the protocol file reader with the feed's mapping: any text is either refused with an
 // Error or read into sections whose mapping can be built.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the UDP record decoder: one datagram, decoded with each shipped protocol file as the
 // feed decodes what arrives on its socket.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the recording reader: any file is read into time-stamped lines (or refused with an
 // Error), and each line is decoded as a replay decodes it.
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the panel-script parser with the flight model's `model` command: any text is either
 // refused with an Error "FILE:LINE: ..." or parsed whole against a panel.
 #include <cstdint>

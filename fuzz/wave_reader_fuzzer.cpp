@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the WAVE reader with files held in memory: every input is loaded, checked and read in
 // pieces, and nothing it opened or allocated may outlive the call.
 #include <sys/mman.h>

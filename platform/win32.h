@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows services that gauge modules call: the system headers on Windows, elsewhere our own
 // declarations of the same names, types and constants, implemented by panel_platform.
 #pragma once

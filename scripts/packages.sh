@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages the build needs, and the one place that installs them. Sourced by the front door.
 
 # Packages by role; a later feature adds its own line here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The click sound: created from a WAVE file at install, played on each click, released at kill.
 #include "sound/click_sound.h"
 

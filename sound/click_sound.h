@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The click sound: one short WAVE file held in a static DirectSound buffer, played once per click.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed global memory blocks as the sound code keeps them: allocated, locked, and freed by address.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RIFF WAVE reader, on the multimedia file service's chunk functions and read buffer.
 #include "sound/wave_reader.h"
 

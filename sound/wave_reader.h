@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RIFF WAVE reader: checks a file, hands out its format record and loads its sample data.
 #pragma once
 

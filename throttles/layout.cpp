@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The throttle quadrant's layout: its element tree, mouse areas, gauge header and name map.
 #include "frame/frame.h"
 #include "frame/records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lever handlers: a drag in a lever's column sets that engine's throttle from the pointer's
 // height.
 #include <algorithm>

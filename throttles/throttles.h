@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The throttle quadrant's lever handlers and the pointer-to-throttle mapping they share.
 #pragma once
 

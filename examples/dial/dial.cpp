@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example dial: an airspeed dial whose needle and digital readout show host variable 61, and
 // a click on the readout that hides or shows it.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost block: read, set and toggle the shared instrument block like a sibling instrument.
 #include <charconv>
 #include <iomanip>

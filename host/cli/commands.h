@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands of panelhost; each returns the process exit code.
 #pragma once
 

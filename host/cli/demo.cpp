@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost demo: the built-in approach flight, handed to the demo library.
 #include <iostream>
 

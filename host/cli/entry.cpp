@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every subcommand shares at its entry: the command line checked, the environment checked,
 // and a stop by signal turned into its exit code.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost info: a module's records as a person reads them.
 #include <cstdio>
 #include <iostream>

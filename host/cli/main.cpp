@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost's entry: parses the command line and hands over to a subcommand.
 #include <CLI/CLI.hpp>
 #include <iostream>

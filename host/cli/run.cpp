@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost run: load a script, run it, report failed expectations and the state.
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator folder, sound device and shared block a command's modules run with.
 #include "host/cli/runtime_options.h"
 

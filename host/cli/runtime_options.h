@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the commands that run modules share: the simulator folder, the sound device and the block.
 #pragma once
 

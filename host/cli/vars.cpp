@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost vars: every host variable the gauges read, with its unit, sign and reader.
 #include <iostream>
 #include <nlohmann/json.hpp>

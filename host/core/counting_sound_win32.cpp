@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Forwarding wrappers of IDirectSound and IDirectSoundBuffer that count plays and rewinds.
 #include "host/core/counting_sound_win32.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DirectSound objects that pass every call on to the system's and count the buffers' plays and
 // rewinds, as the click sound's JSON state reports them.
 #pragma once

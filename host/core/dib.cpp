@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packed DIB reader.
 #include "host/core/dib.h"
 

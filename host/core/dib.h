@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a module bitmap: a packed 8-bit DIB (info header, palette, bottom-up rows) into a Bitmap.
 #pragma once
 

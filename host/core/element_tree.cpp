@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Flattening and name resolution of a gauge's element tree.
 #include "host/core/element_tree.h"
 

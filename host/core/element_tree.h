@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A gauge's element tree flattened into tree order (which is drawing order), with element names.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quoting outside text in messages without flooding or garbling the terminal.
 #include "host/core/error.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one exception type of the host core: a message a person can act on, naming what and where.
 #pragma once
 

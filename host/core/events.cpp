@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The events that move host variables.
 #include "host/core/events.h"
 

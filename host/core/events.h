@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Simulator events the host applies, and the record of every event a gauge sent.
 #pragma once
 

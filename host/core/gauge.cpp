@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host side of a placed gauge: element states, evaluation into drawn values, mouse hit tests.
 #include "host/core/gauge.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A gauge placed on the panel: the host-owned state of its elements, its mouse areas and the
 // values it was last drawn with.
 #pragma once

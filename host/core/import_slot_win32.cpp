@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walking a module's import directory to find and replace the slot of one imported function.
 #include "host/core/import_slot_win32.h"
 

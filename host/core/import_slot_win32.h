@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing one slot of a loaded module's import address table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding panelhost's folders from its own path, in a build tree and in a relocated installation.
 #include "host/core/install_layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where panelhost finds its gauges, its simulator folder and its shared files, from its own path.
 #pragma once
 

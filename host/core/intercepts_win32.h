@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calls of a loaded Windows module that the host takes over: its message boxes reach the
 // panel instead of a dialog, and its DirectSound buffers count their plays and rewinds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's side of opening a gauge module: the library itself, its exported symbols, the
 // resource handle its install routine is given and its bitmaps. One implementation per system.
 #pragma once

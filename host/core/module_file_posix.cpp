@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gauge modules as shared objects: dlopen, and the bitmaps of the exported ModuleBitmaps table.
 #include <dlfcn.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gauge modules as Windows DLLs: LoadLibraryA, exports by name, bitmaps from BITMAP resources.
 #include <windows.h>
 

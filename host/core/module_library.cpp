@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a gauge module and reading its exported records.
 #include "host/core/module_library.h"
 

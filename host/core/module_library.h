@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A gauge module opened as a shared library: its exported records, bitmaps and names.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The named instrument block through the platform's file-mapping services.
 #include "host/core/named_block.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared instrument block opened by name, as a sibling instrument opens it.
 #pragma once
 

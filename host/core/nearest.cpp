@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Edit distance and the nearest names and ids for error messages.
 #include "host/core/nearest.h"
 

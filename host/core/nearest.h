@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names and numbers close to a mistyped one, for the "did you mean" of error messages.
 #pragma once
 

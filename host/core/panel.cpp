@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's lifecycle, passes and mouse dispatch.
 #include "host/core/panel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel: the loaded modules and their placed gauges, the host variables, the events sent, the
 // clock and the shared block, behind the calls a front end makes (load, pass, mouse, picture).
 #pragma once

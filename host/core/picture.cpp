@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compositor front and the PNG reader and writer (libpng).
 #include "host/core/picture.h"
 

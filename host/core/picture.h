@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Composing a drawn scene into pixels, and PNG files of frames.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Routing the platform layer's message boxes to the panel, and reading its sound counters.
 #include "host/core/platform_link.h"
 

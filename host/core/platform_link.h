@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's hold on the platform layer the modules share with the host: their message boxes
 // reach the panel, and the click sound's play counts are read from the mixer.
 #pragma once

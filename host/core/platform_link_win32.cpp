@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's hold on a Windows module's calls: its message boxes are recorded through the panel
 // instead of shown as dialogs, and the click sound's plays and rewinds are counted.
 #include <windows.h>

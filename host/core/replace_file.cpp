@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output files replaced through a temporary file beside them.
 #include "host/core/replace_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing an output file whole or not at all.
 #pragma once
 

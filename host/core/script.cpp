@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a loaded panel script against a panel.
 #include "host/core/script.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Panel scripts: one command a line, checked and resolved completely when loaded, then run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a panel script: tokens, numbers and names resolved against the panel, line by line.
 #include <algorithm>
 #include <cerrno>

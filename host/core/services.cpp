@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host service table and the registry that routes its context-free calls.
 #include "host/core/services.h"
 

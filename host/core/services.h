@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host services the modules reach through their ImportTable, and how a call finds its panel.
 #pragma once
 

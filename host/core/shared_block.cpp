@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names of the shared block's words.
 #include "host/core/shared_block.h"
 

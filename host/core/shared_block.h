@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared instrument block as the host sees it: 32-bit words by byte offset, behind an interface
 // so the backend (a named shared-memory block, or a test double) can be chosen by the front end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building the JSON state from the panel's drawn values.
 #include "host/core/state_json.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's state as JSON: every gauge's drawn values, the variables, the events, the messages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stop-signal handlers and the flag they set.
 #include "host/core/stop_signal.h"
 

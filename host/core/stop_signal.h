@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl-C and SIGTERM as a request to stop: noted by the handler, acted on where work can end
 // cleanly (between passes, in a command's wait loop), so that gauges are killed and the block
 // released by the objects that own them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host variable table and the typed store of their values.
 #include "host/core/variables.h"
 

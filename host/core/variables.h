@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host variables: the one table of the variables the gauges read, and the store of their
 // values.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Animated WebP through libwebp's animation encoder, fed frame by frame through a bounded queue.
 #include "host/demo/animation.h"
 

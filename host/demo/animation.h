@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's animation: frames of the panel encoded as an animated WebP on a thread of its own.
 #pragma once
 

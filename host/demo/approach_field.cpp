@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo airfield's geometry: where each radio aid puts its beam and what the receivers show.
 #include "host/demo/approach_field.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's airfield: a runway with its localizer, glide slope and marker beacons, a VOR, terrain.
 #pragma once
 

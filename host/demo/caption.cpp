@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing caption text with the renderer's fonts: FreeType glyphs blended into 32-bit pixels.
 #include "host/demo/caption.h"
 

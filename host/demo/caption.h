@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Captions on the demo's pictures: one line of Liberation Sans drawn into a frame.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Laying out the contact sheet: half-size thumbnails by box filter, captions under each.
 #include "host/demo/contact_sheet.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contact sheet: the flight's key moments as captioned thumbnails on one picture.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost demo: the approach flown through the host, recorded as it goes.
 #include "host/demo/demo_command.h"
 

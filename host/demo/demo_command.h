@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost demo: flies the approach script and writes its animation, contact sheet and transcript.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo aircraft's flight: autopilot steering, speed, climb and descent, landing and roll-out.
 #include "host/demo/flight_model.h"
 

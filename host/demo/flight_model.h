@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small airliner flying the demo approach: autopilot laws, point-mass flight, gauge variables.
 #pragma once
 

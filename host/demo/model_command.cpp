@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `model` script command and the pass hook that lets the approach flight drive the variables.
 #include "host/demo/model_command.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `model` script command: attaches the approach flight model to a panel.
 #pragma once
 

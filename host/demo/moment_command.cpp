@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the moment and title lines, and finding the moments they name as the flight goes.
 #include "host/demo/moment_command.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `moment` and `title` script lines: a script names its own key moments and its sheet title.
 #pragma once
 

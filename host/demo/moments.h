@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A key moment of the demo flight: its panel time, the script's caption and the panel then.
 #pragma once
 

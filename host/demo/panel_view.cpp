@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Composing the demo's panel picture from kept gauge pictures.
 #include "host/demo/panel_view.h"
 

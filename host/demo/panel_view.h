@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's picture of the panel, kept between looks: only what the gauges changed is drawn again.
 #pragma once
 

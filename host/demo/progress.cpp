@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing the progress bar: percent steps, in place on a terminal.
 #include "host/demo/progress.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A progress bar on the error stream while the demo flies.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's recorder: one look at the panel after every pass feeds every output.
 #include "host/demo/recorder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the demo keeps of a flight, looked at after every pass.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the shipped approach script lives: in panelhost's share folder, installed or in a build
 // tree.
 #include <system_error>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Noting what the gauges show after each pass, one line per change.
 #include "host/demo/transcript.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's transcript: every change of a text, icon state or hidden flag, with the panel time.
 #pragma once
 

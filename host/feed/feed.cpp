@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The feed's sources, the pass hook that applies records and sends throttles, and its status.
 #include "host/feed/feed.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live feed: records of FlightGear's generic protocol, from UDP or a recording, applied to
 // the panel's host variables before each pass, and the quadrant's throttles sent back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Options of the feed and the recorder.
 #include "host/feed/feed_cli.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The feed's command-line options, shared by panelhost run and view, and panelhost record.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The feed's two tables: FlightGear nodes by property, and every host variable the feed sets with
 // the conversion from FlightGear's signs and units to ours.
 #include "host/feed/mapping.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From FlightGear's properties to the host variables, with the signs and units the gauges expect.
 #pragma once
 

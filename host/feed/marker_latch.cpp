@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Latching the blinking marker lights.
 #include "host/feed/marker_latch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The marker-beacon letter held steady while FlightGear blinks the beacon's light.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a generic protocol file: sections, chunks, separators and the formats' conversions.
 #include "host/feed/protocol.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FlightGear's generic protocol files: the chunks of the output and input sections, their types,
 // formats and separators, read from the same file that FlightGear uses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting records into fields and parsing each by its chunk's type and format.
 #include "host/feed/record_parser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading one record of a generic protocol's output back into its chunks' property values.
 #pragma once
 

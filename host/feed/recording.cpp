@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing recorded feeds.
 #include "host/feed/recording.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recorded feeds: one received record a line, "UNIX-TIME RECORD", the way `panelhost record`
 // writes them and the way the fixture flights are kept. In RECORD a NUL byte is written \0 and a
 // backslash \\.

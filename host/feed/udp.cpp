@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sockets for the feed: non-blocking, close-on-exec, arrival times from SO_TIMESTAMPNS.
 #include "host/feed/udp.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UDP on loopback (or an address the user names): the feed's receiving socket, with each
 // datagram's arrival time, and the socket that sends the throttles back.
 #pragma once

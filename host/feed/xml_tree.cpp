@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading XML into the element tree with expat.
 #include "host/feed/xml_tree.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A protocol file read into a small element tree that remembers the line of every element.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading panel.cfg through inih, with the simulator's // comments and every line's number kept.
 #include "host/panels/panel_config.h"
 

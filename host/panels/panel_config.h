@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's panel configuration file (panel.cfg) as records: windows, backgrounds, gauges.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Describing a loaded panel file for a person.
 #include "host/panels/panel_info.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost info PANEL.cfg: a panel file's windows, placed gauges and the lines not used.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a panel file's windows and gauges, drawing its windows and mapping the mouse back.
 #include "host/panels/panel_layout.h"
 

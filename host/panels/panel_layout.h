@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A panel file brought onto a panel: its windows with their backgrounds and the gauges placed on
 // them, their pictures, and the way from a window's pixel back to a gauge's own point.
 #pragma once

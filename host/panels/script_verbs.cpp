@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing and running the panel-file script lines.
 #include "host/panels/script_verbs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script lines that bring a panel file onto the panel and drive its windows.
 #pragma once
 

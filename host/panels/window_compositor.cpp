@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resampling gauge pictures into their placed boxes, and the panel backdrop.
 #include "host/panels/window_compositor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Composing a panel window: its background, what shows through its pure black, and each placed
 // gauge's picture scaled into its box. A layer above the gauge renderer: it only reads pictures.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast path's converted bitmaps, kept per module bitmap for as long as that bitmap lives.
 #include "host/render/bitmap_cache.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast drawing path: run-length copies and fixed-point filtered sampling from prepared forms.
 #include "host/render/fast_paths.h"
 
@@ -5,33 +6,48 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/render/bilinear.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace panel::render {
 namespace {
 
-// Source coordinates in 16.16 fixed point. Limits keep any start plus a frame's width of steps
-// inside int64_t; the bitmaps are far smaller, so a limited coordinate samples the same place.
-constexpr int kFractionBits = 16;
+// Limits on source coordinates keep any start plus a frame's width of steps inside int64_t; the
+// bitmaps are far smaller, so a limited coordinate samples the same place.
 constexpr double kOne = 65536.0;
 constexpr double kCoordinateLimit = 1 << 30;
 constexpr double kStepLimit = 1 << 20;
 
+// Nearest, halves away from zero, as std::llround gives it, without a library call per run: the
+// truncated part and the rest are both exact for limited values.
 int64_t ToFixed(double value, double limit) {
   if (std::isnan(value)) return 0;
-  return static_cast<int64_t>(std::llround(std::clamp(value, -limit, limit) * kOne));
+  const double scaled = std::clamp(value, -limit, limit) * kOne;
+  const int64_t whole = static_cast<int64_t>(scaled);
+  const double rest = scaled - static_cast<double>(whole);
+  return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
-// A frame row's walk through a source map.
-struct FixedWalk {
-  int64_t x, y;    // at the first pixel
-  int64_t dx, dy;  // per pixel to the right
+// A map's walks in fixed point: the steps are the same for every row, so they are made once.
+struct FixedMap {
+  SourceMap map;
+  int64_t dx;
+  int64_t dy;
+
+  explicit FixedMap(const SourceMap& source)
+      : map(source),
+        dx(ToFixed(source.xPerFrameX, kStepLimit)),
+        dy(ToFixed(source.yPerFrameX, kStepLimit)) {}
 };
 
-FixedWalk WalkFrom(const SourceMap& map, int64_t frameX, int64_t frameY) {
+FixedWalk WalkFrom(const FixedMap& fixed, int64_t frameX, int64_t frameY) {
   const double fx = static_cast<double>(frameX);
   const double fy = static_cast<double>(frameY);
-  return {ToFixed(map.SourceX(fx, fy), kCoordinateLimit),
-          ToFixed(map.SourceY(fx, fy), kCoordinateLimit), ToFixed(map.xPerFrameX, kStepLimit),
-          ToFixed(map.yPerFrameX, kStepLimit)};
+  return {ToFixed(fixed.map.SourceX(fx, fy), kCoordinateLimit),
+          ToFixed(fixed.map.SourceY(fx, fy), kCoordinateLimit), fixed.dx, fixed.dy};
 }
 
 // A walk started at `start` and taken `steps` pixels on: the same fixed-point places a walk from
@@ -41,24 +57,6 @@ FixedWalk Advanced(FixedWalk walk, int64_t steps) {
 }
 
 PixelRect WholeFrame(const Framebuffer& frame) { return {0, 0, frame.width, frame.height}; }
-
-// Bilinear blend of four pixels with 8-bit fractions, two channels at a time in 16-bit lanes:
-// first along each row, then between the rows.
-inline __attribute__((always_inline)) uint32_t Lerp(uint32_t from, uint32_t to, uint32_t t) {
-  constexpr uint32_t kLanes = 0x00FF00FFu;
-  const uint32_t keep = 256 - t;
-  const uint32_t blueRed =
-      (((from & kLanes) * keep + (to & kLanes) * t + 0x00800080u) >> 8) & kLanes;
-  const uint32_t greenAlpha =
-      ((((from >> 8) & kLanes) * keep + ((to >> 8) & kLanes) * t + 0x00800080u) >> 8) & kLanes;
-  return blueRed | (greenAlpha << 8);
-}
-
-inline __attribute__((always_inline)) uint32_t Bilinear(uint32_t topLeft, uint32_t topRight,
-                                                        uint32_t bottomLeft, uint32_t bottomRight,
-                                                        uint32_t fx, uint32_t fy) {
-  return Lerp(Lerp(topLeft, topRight, fx), Lerp(bottomLeft, bottomRight, fx), fy);
-}
 
 uint32_t Divide255(uint32_t value) {
   const uint32_t t = value + 128;
@@ -90,70 +88,51 @@ void CopyRuns(const Run* first, const Run* last, const uint32_t* sourceRow, int6
   }
 }
 
-int64_t FloorDivide(int64_t a, int64_t b) {  // b > 0
-  return a / b - (a % b != 0 && a < 0 ? 1 : 0);
+// A row filled with one colour four pixels a store: the compiler leaves std::fill a pixel at a
+// time, and fills are a good part of a frame redrawn from black.
+void FillRow(uint32_t* first, uint32_t* last, uint32_t colour) {
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
+  for (; last - first >= 4; first += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(first), four);
+#endif
+  std::fill(first, last, colour);
 }
 
-// The steps i of a walk c + i * d that stay within [0, limit], as [first, last]; empty when
-// first > last.
-struct StepRange {
-  int64_t first;
-  int64_t last;
-};
-
-StepRange InsideSteps(int64_t c, int64_t d, int64_t limit, int64_t count) {
-  if (d == 0) return c >= 0 && c <= limit ? StepRange{0, count - 1} : StepRange{0, -1};
-  if (d > 0) return {-FloorDivide(c, d), FloorDivide(limit - c, d)};  // first: ceil(-c / d)
-  return {-FloorDivide(limit - c, -d), FloorDivide(c, -d)};
-}
-
-// Pixels of a run from the texture, bilinear between texel centres. Held to the texture's edge
-// where the walk leaves it, so sky and ground run on to the window's rim.
-template <bool kHeld>
-inline __attribute__((always_inline)) void SampleTexture(const uint32_t* __restrict pixels,
-                                                         size_t stride, int64_t maxX, int64_t maxY,
-                                                         FixedWalk walk, uint32_t* __restrict out,
-                                                         int64_t count) {
-  for (int64_t i = 0; i < count; ++i, walk.x += walk.dx, walk.y += walk.dy) {
-    const int64_t sx = kHeld ? std::clamp<int64_t>(walk.x, 0, maxX) : walk.x;
-    const int64_t sy = kHeld ? std::clamp<int64_t>(walk.y, 0, maxY) : walk.y;
-    const uint32_t* texel =
-        pixels + static_cast<size_t>(sy >> kFractionBits) * stride + (sx >> kFractionBits);
-    const uint32_t topLeft = texel[0];
-    // Most of a sphere is flat sky or ground, where the filter would give the texel itself.
-    if (topLeft >= kFlatTexel) {
-      out[i] = topLeft;
-      continue;
-    }
-    out[i] = kOpaque | Bilinear(topLeft, texel[1], texel[stride], texel[stride + 1],
-                                static_cast<uint32_t>(sx >> 8) & 0xFF,
-                                static_cast<uint32_t>(sy >> 8) & 0xFF);
+// Hands draw(from, to) the stretches of [from, to) in frame row y that the cover leaves open.
+template <typename Draw>
+void ForEachUncovered(const Cover& cover, int64_t y, int64_t from, int64_t to, Draw draw) {
+  if (from >= to) return;
+  if (cover.mask == nullptr || y < cover.top || y >= cover.top + cover.mask->height)
+    return draw(from, to);
+  const int64_t maskLeft = cover.left;
+  const int64_t maskRight = cover.left + cover.mask->width;
+  if (from < maskLeft) draw(from, std::min(to, maskLeft));
+  const RowRuns& open = cover.mask->seeThrough;
+  const size_t row = static_cast<size_t>(y - cover.top);
+  for (const Run *run = open.runs.data() + open.rows[row],
+                 *end = open.runs.data() + open.rows[row + 1];
+       run != end; ++run) {
+    const int64_t start = std::max(maskLeft + run->start, from);
+    const int64_t stop = std::min(maskLeft + run->start + run->length, to);
+    if (start < stop) draw(start, stop);
   }
-}
-
-// One run of window pixels: the steps inside the texture without holding, the rest held.
-void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* out, int64_t count) {
-  const uint32_t* pixels = texture.pixels.data();
-  const size_t stride = static_cast<size_t>(texture.stride);
-  const int64_t maxX = static_cast<int64_t>(texture.width - 1) << kFractionBits;
-  const int64_t maxY = static_cast<int64_t>(texture.height - 1) << kFractionBits;
-  const StepRange alongX = InsideSteps(walk.x, walk.dx, maxX, count);
-  const StepRange alongY = InsideSteps(walk.y, walk.dy, maxY, count);
-  const int64_t first = std::clamp<int64_t>(std::max(alongX.first, alongY.first), 0, count);
-  const int64_t last =
-      std::clamp<int64_t>(std::min(alongX.last, alongY.last), first - 1, count - 1);
-  const auto at = [&](int64_t step) {
-    return FixedWalk{walk.x + step * walk.dx, walk.y + step * walk.dy, walk.dx, walk.dy};
-  };
-  SampleTexture<true>(pixels, stride, maxX, maxY, walk, out, first);
-  SampleTexture<false>(pixels, stride, maxX, maxY, at(first), out + first, last + 1 - first);
-  SampleTexture<true>(pixels, stride, maxX, maxY, at(last + 1), out + last + 1, count - last - 1);
+  if (std::max(maskRight, from) < to) draw(std::max(maskRight, from), to);
 }
 
 }  // namespace
 
+void FillFast(uint32_t colour, Framebuffer& frame, const PixelRect& clip, const Cover& cover) {
+  const PixelRect area = clip.Intersect(WholeFrame(frame));
+  for (int64_t y = area.top; y < area.bottom; ++y) {
+    uint32_t* frameRow = FrameRow(frame, y);
+    ForEachUncovered(cover, y, area.left, area.right, [&](int64_t from, int64_t to) {
+      FillRow(frameRow + from, frameRow + to, colour);
+    });
+  }
+}
+
 void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent,
-                   Framebuffer& frame, const PixelRect& clip) {
+                   Framebuffer& frame, const PixelRect& clip, const Cover& cover) {
   const PixelRect area =
       PixelRect{place.left, place.top, place.left + image.width, place.top + image.height}
           .Intersect(WholeFrame(frame))
@@ -162,14 +141,20 @@ void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent
   for (int64_t y = area.top; y < area.bottom; ++y) {
     const int64_t row = y - place.top;
     const uint32_t* sourceRow = image.pixels.data() + static_cast<size_t>(row) * image.width;
+    uint32_t* frameRow = FrameRow(frame, y);
     if (!transparent) {
-      std::memcpy(FrameRow(frame, y) + area.left, sourceRow + (area.left - place.left),
-                  static_cast<size_t>(area.right - area.left) * sizeof(uint32_t));
+      ForEachUncovered(cover, y, area.left, area.right, [&](int64_t from, int64_t to) {
+        std::memcpy(frameRow + from, sourceRow + (from - place.left),
+                    static_cast<size_t>(to - from) * sizeof(uint32_t));
+      });
       continue;
     }
     const Run* runs = image.shown.runs.data();
-    CopyRuns(runs + image.shown.rows[row], runs + image.shown.rows[row + 1], sourceRow, place.left,
-             area.left, area.right, FrameRow(frame, y));
+    const Run* first = runs + image.shown.rows[row];
+    const Run* last = runs + image.shown.rows[row + 1];
+    ForEachUncovered(cover, y, area.left, area.right, [&](int64_t from, int64_t to) {
+      CopyRuns(first, last, sourceRow, place.left, from, to, frameRow);
+    });
   }
 }
 
@@ -179,7 +164,7 @@ void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, do
                                   .Intersect(WholeFrame(frame));
   const PixelRect area = unclipped.Intersect(clip);
   if (area.Empty()) return;
-  const SourceMap map = NeedleMap(needle, angle).ForPixelCentres();
+  const FixedMap map(NeedleMap(needle, angle).ForPixelCentres());
   // Coordinates in the bordered form, held where only border pixels lie beyond them.
   const int64_t maxX = static_cast<int64_t>(needleImage.width + kTurnBorder) << kFractionBits;
   const int64_t maxY = static_cast<int64_t>(needleImage.height + kTurnBorder) << kFractionBits;
@@ -203,14 +188,15 @@ void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, do
 }
 
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,
-                    const DrawnValues& values, Framebuffer& frame, const PixelRect& clip) {
+                    const DrawnValues& values, Framebuffer& frame, const PixelRect& clip,
+                    SimdLevel simd) {
   const int64_t left = sprite.header.position.x;
   const int64_t top = sprite.header.position.y;
   const PixelRect unclipped =
       PixelRect{left, top, left + mask.width, top + mask.height}.Intersect(WholeFrame(frame));
   const PixelRect area = unclipped.Intersect(clip);
   if (area.Empty()) return;
-  const SourceMap map = SphereMap(sprite, values, texture.width, texture.height).ForPixelCentres();
+  const FixedMap map(SphereMap(sprite, values, texture.width, texture.height).ForPixelCentres());
   for (int64_t y = area.top; y < area.bottom; ++y) {
     const int64_t row = y - top;
     uint32_t* frameRow = FrameRow(frame, y);
@@ -226,7 +212,7 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
       const int64_t to = std::min(left + run->start + run->length, area.right);
       if (from >= to) continue;
       SampleTextureRun(texture, Advanced(WalkFrom(map, start, y), from - start), frameRow + from,
-                       to - from);
+                       to - from, simd);
     }
   }
 }

@@ -1,19 +1,32 @@
+// SPDX-License-Identifier: MIT
 // The fast drawing path: run-length copies and fixed-point filtered sampling from prepared forms.
 #pragma once
 
 #include "host/render/placement.h"
 #include "host/render/prepared.h"
 #include "host/render/scene.h"
+#include "host/render/texture_sampling.h"
 
 namespace panel::render {
 
+// The pixels a sprite drawn later in the same pass writes whatever lies under them: its mask's
+// pixels that are not see-through, at the sprite's place. Draws before it may leave them alone.
+struct Cover {
+  const MaskForm* mask = nullptr;  // none: nothing is covered
+  int64_t left = 0;
+  int64_t top = 0;
+};
+
 // Each draws only inside `clip` (within the frame), and every pixel it draws comes out as an
-// unclipped draw would make it: sampling walks start where they would start unclipped.
+// unclipped draw would make it: sampling walks start where they would start unclipped. Pixels
+// under the cover may be left as they were.
+void FillFast(uint32_t colour, Framebuffer& frame, const PixelRect& clip, const Cover& cover);
 void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent,
-                   Framebuffer& frame, const PixelRect& clip);
+                   Framebuffer& frame, const PixelRect& clip, const Cover& cover = {});
 void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, double angle,
                     Framebuffer& frame, const PixelRect& clip);
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,
-                    const DrawnValues& values, Framebuffer& frame, const PixelRect& clip);
+                    const DrawnValues& values, Framebuffer& frame, const PixelRect& clip,
+                    SimdLevel simd);
 
 }  // namespace panel::render

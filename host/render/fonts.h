@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faces found through fontconfig, sized and rasterised by FreeType, with their glyphs kept.
 #pragma once
 

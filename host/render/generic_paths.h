@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain drawing path: every pixel computed directly from the bitmaps, in floating point.
 #pragma once
 

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The kept gauge picture: change detection per element and redrawing of the damaged areas.
 #include "host/render/kept_picture.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace panel {
 namespace {
@@ -13,7 +15,7 @@ bool FullFromEnvironment() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
-std::string TextOf(const ElementHeader& element) {
+std::string_view TextOf(const ElementHeader& element) {
   if (element.kind != Text) return {};
   const auto& text = *reinterpret_cast<const TextElement*>(&element);
   if (text.buffer == nullptr || text.maxChars <= 0) return {};
@@ -35,16 +37,19 @@ render::PixelRect Union(const render::PixelRect& a, const render::PixelRect& b) 
           std::max(a.bottom, b.bottom)};
 }
 
-// Joins rectangles that overlap, or whose union costs little more than the two apart, so that no
-// pixel is drawn twice and few small rectangles remain.
+// Joins rectangles whose union costs little more than drawing the two apart, their common part
+// once, so that few small rectangles remain. Crossing thin ones, as the two command bars are, stay
+// apart: their common part is drawn twice, each time as a whole draw leaves it, and that costs far
+// less than the box around both.
 void Merge(std::vector<render::PixelRect>& rects) {
   for (bool joined = true; joined;) {
     joined = false;
     for (size_t i = 0; i < rects.size() && !joined; ++i)
       for (size_t j = i + 1; j < rects.size() && !joined; ++j) {
         const render::PixelRect both = Union(rects[i], rects[j]);
-        const bool overlap = !rects[i].Intersect(rects[j]).Empty();
-        if (overlap || Area(both) <= (Area(rects[i]) + Area(rects[j])) * 5 / 4) {
+        const render::PixelRect common = rects[i].Intersect(rects[j]);
+        const int64_t apart = Area(rects[i]) + Area(rects[j]) - (common.Empty() ? 0 : Area(common));
+        if (Area(both) <= apart * 5 / 4) {
           rects[i] = both;
           rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
           joined = true;
@@ -67,39 +72,56 @@ bool KeptPicture::SameElements(const GaugeScene& scene) const {
 }
 
 void KeptPicture::DrawWhole(const GaugeScene& scene) {
-  frame_ = Framebuffer(std::max(scene.size.width, 0), std::max(scene.size.height, 0));
+  const int32_t width = std::max(scene.size.width, 0), height = std::max(scene.size.height, 0);
+  if (frame_.width == width && frame_.height == height)
+    std::fill(frame_.pixels.begin(), frame_.pixels.end(), render::kOpaque);
+  else
+    frame_ = Framebuffer(width, height);
   renderer_.Draw(scene, frame_);
   damage_.assign(1, {0, 0, frame_.width, frame_.height});
 }
 
 std::span<const render::PixelRect> KeptPicture::Update(const GaugeScene& scene) {
   damage_.clear();
-  const bool whole = alwaysWhole_ || !renderer_.UsesFastPath() || !SameElements(scene);
   const render::PixelRect frameArea{0, 0, std::max(scene.size.width, 0),
                                     std::max(scene.size.height, 0)};
-  std::vector<Drawn> now(scene.elements.size());
+  if (alwaysWhole_ || !renderer_.UsesFastPath() || !SameElements(scene)) {
+    std::vector<Drawn> now(scene.elements.size());
+    for (size_t i = 0; i < scene.elements.size(); ++i) {
+      const SceneElement& item = scene.elements[i];
+      now[i].element = item.element;
+      now[i].values = item.values;
+      if (item.element == nullptr) continue;
+      now[i].text = TextOf(*item.element);
+      now[i].box = renderer_.Bounds(scene, item).Intersect(frameArea);
+    }
+    DrawWhole(scene);
+    bitmaps_ = scene.bitmaps;
+    last_ = std::move(now);
+    return damage_;
+  }
+  // An element that did not change is still where it was last drawn: only changed ones are
+  // measured again, and the record of what was drawn is brought up to date in place.
   for (size_t i = 0; i < scene.elements.size(); ++i) {
     const SceneElement& item = scene.elements[i];
-    Drawn& drawn = now[i];
-    drawn.element = item.element;
-    drawn.values = item.values;
     if (item.element == nullptr) continue;
-    drawn.text = TextOf(*item.element);
-    drawn.box = renderer_.Bounds(scene, item).Intersect(frameArea);
-    if (whole) continue;
-    const Drawn& before = last_[i];
-    if (SameValues(before.values, drawn.values) && before.text == drawn.text) continue;
-    for (const render::PixelRect& box : {before.box, drawn.box})
-      if (!box.Empty()) damage_.push_back(box);
+    Drawn& drawn = last_[i];
+    const std::string_view text = TextOf(*item.element);
+    if (SameValues(drawn.values, item.values) && drawn.text == text) continue;
+    const render::PixelRect box = renderer_.Bounds(scene, item).Intersect(frameArea);
+    for (const render::PixelRect& changed : {drawn.box, box})
+      if (!changed.Empty()) damage_.push_back(changed);
+    drawn.values = item.values;
+    drawn.text.assign(text);
+    drawn.box = box;
   }
-  if (whole) {
-    DrawWhole(scene);
-  } else {
-    Merge(damage_);
+  Merge(damage_);
+  try {
     for (const render::PixelRect& area : damage_) renderer_.DrawWithin(scene, frame_, area);
+  } catch (...) {
+    Invalidate();  // what the frame holds is no longer known
+    throw;
   }
-  bitmaps_ = scene.bitmaps;
-  last_ = std::move(now);
   return damage_;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A gauge's picture kept between frames: each update draws again only what changed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel formats, colour conversions and the saturating conversions that every drawing path uses.
 #pragma once
 

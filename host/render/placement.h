@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where each element kind puts its bitmap: the geometry both drawing paths share.
 #pragma once
 

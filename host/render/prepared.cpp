@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps converted once into the forms the fast path draws from.
 #include "host/render/prepared.h"
 
@@ -99,6 +100,9 @@ MaskForm MakeMaskForm(const Bitmap& bitmap) {
   form.overlay = CollectRuns(bitmap.width, bitmap.height, [&](int32_t x, int32_t y) {
     const uint32_t colour = bitmap.Pixel(x, y) & kRgbMask;
     return colour != kSphereWindow && colour != kPureBlack;
+  });
+  form.seeThrough = CollectRuns(bitmap.width, bitmap.height, [&](int32_t x, int32_t y) {
+    return IsPureBlack(bitmap.Pixel(x, y));
   });
   return form;
 }

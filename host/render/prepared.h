@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps converted once into the forms the fast path draws from.
 #pragma once
 
@@ -51,13 +52,15 @@ struct TextureForm {
   std::vector<uint32_t> pixels;
 };
 
-// For the sphere mask: per row, the window's runs and the runs drawn in the mask's own colours.
+// For the sphere mask: per row, the window's runs, the runs drawn in the mask's own colours and
+// the see-through runs between them.
 struct MaskForm {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint32_t> pixels;  // 0xFFRRGGBB
   RowRuns window;
   RowRuns overlay;
+  RowRuns seeThrough;
 };
 
 CopyForm MakeCopyForm(const Bitmap& bitmap);

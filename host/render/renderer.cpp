@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The software compositor: draws a gauge scene, element by element in tree order, into a frame.
 #include "host/render/renderer.h"
 
@@ -6,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "host/render/bitmap_cache.h"
 #include "host/render/fast_paths.h"
@@ -39,6 +42,7 @@ constexpr uint64_t kFramesBetweenSweeps = 512;
 
 struct Renderer::State {
   bool fast = true;
+  render::SimdLevel simd = render::SimdLevel::Scalar;
   render::BitmapCache bitmaps;
   render::TextPainter texts;
   uint64_t frames = 0;
@@ -49,12 +53,13 @@ struct Renderer::State {
   }
 
   void DrawImage(const GaugeScene& scene, uint32_t id, render::ImagePlacement place,
-                 bool transparent, Framebuffer& frame, const render::PixelRect& clip) {
+                 bool transparent, Framebuffer& frame, const render::PixelRect& clip,
+                 const render::Cover& cover) {
     const Bitmap* bitmap = Find(scene, id);
     if (bitmap == nullptr) return;
     if (!fast) return render::DrawImageGeneric(*bitmap, place, transparent, frame);
     render::DrawImageFast(bitmaps.Find(*scene.bitmaps, id)->Copy(*bitmap), place, transparent,
-                          frame, clip);
+                          frame, clip, cover);
   }
 
   void DrawNeedle(const GaugeScene& scene, const ElementHeader& needle, double angle,
@@ -83,7 +88,45 @@ struct Renderer::State {
     if (!fast) return render::DrawSpriteGeneric(*texture, *mask, sprite, finite, frame);
     render::DrawSpriteFast(bitmaps.Find(*scene.bitmaps, textureId)->Texture(*texture),
                            bitmaps.Find(*scene.bitmaps, *maskId)->Mask(*mask), sprite, finite,
-                           frame, clip);
+                           frame, clip, simd);
+  }
+
+  // The mask form of a sprite that draws: both its bitmaps are there and usable.
+  const render::MaskForm* DrawnMask(const GaugeScene& scene, const SpriteElement& sprite) {
+    if (scene.bitmaps == nullptr) return nullptr;
+    const std::optional<uint32_t> maskId = render::SpriteMaskId(sprite.header);
+    const Bitmap* mask = maskId ? Find(scene, *maskId) : nullptr;
+    if (mask == nullptr || Find(scene, static_cast<uint32_t>(sprite.header.imageId)) == nullptr)
+      return nullptr;
+    return &bitmaps.Find(*scene.bitmaps, *maskId)->Mask(*mask);
+  }
+
+  // The first sprite at or after `first` in tree order that draws, with the pixels it will write
+  // whatever lies under them; the element count and no cover when none does.
+  std::pair<size_t, render::Cover> CoverFrom(const GaugeScene& scene, size_t first) {
+    for (size_t i = first; i < scene.elements.size(); ++i) {
+      const SceneElement& item = scene.elements[i];
+      if (item.element == nullptr || item.values.hidden || item.element->kind != Sprite) continue;
+      if (const render::MaskForm* mask = DrawnMask(scene, As<SpriteElement>(*item.element)))
+        return {i, {mask, item.element->position.x, item.element->position.y}};
+    }
+    return {scene.elements.size(), {}};
+  }
+
+  // Draws the elements in tree order; within an area, those whose bounds miss it are left out. An
+  // image drawn before a sprite leaves alone the pixels the sprite will write anyway: the
+  // background under the sphere's window is most of a frame's copying.
+  void DrawElements(const GaugeScene& scene, Framebuffer& frame, const render::PixelRect& clip,
+                    bool onlyOverlapping) {
+    size_t coveredUntil = 0;
+    render::Cover cover;
+    for (size_t i = 0; i < scene.elements.size(); ++i) {
+      const SceneElement& item = scene.elements[i];
+      if (item.element == nullptr || item.values.hidden) continue;
+      if (fast && i >= coveredUntil) std::tie(coveredUntil, cover) = CoverFrom(scene, i + 1);
+      if (onlyOverlapping && Bounds(scene, item).Intersect(clip).Empty()) continue;
+      DrawElement(scene, item, frame, clip, cover);
+    }
   }
 
   // The frame pixels an element's drawing can change; empty when it draws nothing.
@@ -133,7 +176,7 @@ struct Renderer::State {
   }
 
   void DrawElement(const GaugeScene& scene, const SceneElement& item, Framebuffer& frame,
-                   const render::PixelRect& clip) {
+                   const render::PixelRect& clip, const render::Cover& cover) {
     const ElementHeader& element = *item.element;
     const bool transparent = (element.flags & Transparent) != 0;
     const bool hasBitmaps = scene.bitmaps != nullptr;
@@ -141,18 +184,19 @@ struct Renderer::State {
       case StaticImage:
         if (hasBitmaps)
           DrawImage(scene, static_cast<uint32_t>(element.imageId), render::PlaceAtPosition(element),
-                    transparent, frame, clip);
+                    transparent, frame, clip, cover);
         break;
       case Slider:
         if (hasBitmaps)
           DrawImage(scene, static_cast<uint32_t>(element.imageId),
                     render::PlaceSlider(As<SliderElement>(element), item.values), transparent,
-                    frame, clip);
+                    frame, clip, cover);
         break;
       case Icon:
         if (hasBitmaps) {
           if (const auto id = render::IconBitmapId(element, item.values.state))
-            DrawImage(scene, *id, render::PlaceAtPosition(element), transparent, frame, clip);
+            DrawImage(scene, *id, render::PlaceAtPosition(element), transparent, frame, clip,
+                      cover);
         }
         break;
       case Needle:
@@ -173,6 +217,9 @@ struct Renderer::State {
 Renderer::Renderer(RendererOptions options) : state_(std::make_unique<State>()) {
   state_->fast = options.path == RenderPath::Fast ||
                  (options.path == RenderPath::FromEnvironment && !GenericFromEnvironment());
+  const std::optional<render::SimdLevel> asked =
+      options.simd ? options.simd : render::SimdFromEnvironment();
+  state_->simd = render::SupportedSimd(asked.value_or(render::SimdLevel::Avx2));
 }
 
 Renderer::~Renderer() = default;
@@ -180,6 +227,8 @@ Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 
 bool Renderer::UsesFastPath() const { return state_->fast; }
+
+render::SimdLevel Renderer::Simd() const { return state_->simd; }
 
 render::PixelRect Renderer::Bounds(const GaugeScene& scene, const SceneElement& item) const {
   if (item.element == nullptr) return {};
@@ -190,14 +239,8 @@ void Renderer::DrawWithin(const GaugeScene& scene, Framebuffer& frame,
                           const render::PixelRect& area) {
   const render::PixelRect clip = area.Intersect({0, 0, frame.width, frame.height});
   if (clip.Empty()) return;
-  for (int64_t y = clip.top; y < clip.bottom; ++y)
-    std::fill(frame.pixels.begin() + y * frame.width + clip.left,
-              frame.pixels.begin() + y * frame.width + clip.right, render::kOpaque);
-  for (const SceneElement& item : scene.elements) {
-    if (item.element == nullptr || item.values.hidden) continue;
-    if (state_->Bounds(scene, item).Intersect(clip).Empty()) continue;
-    state_->DrawElement(scene, item, frame, clip);
-  }
+  render::FillFast(render::kOpaque, frame, clip, state_->CoverFrom(scene, 0).second);
+  state_->DrawElements(scene, frame, clip, true);
 }
 
 void Renderer::Draw(const GaugeScene& scene, Framebuffer& frame) {
@@ -208,11 +251,7 @@ void Renderer::Draw(const GaugeScene& scene, Framebuffer& frame) {
     throw std::invalid_argument("frame of " + std::to_string(frame.width) + "x" +
                                 std::to_string(frame.height) + " pixels holds " +
                                 std::to_string(frame.pixels.size()) + " pixels");
-  const render::PixelRect whole{0, 0, frame.width, frame.height};
-  for (const SceneElement& item : scene.elements) {
-    if (item.element == nullptr || item.values.hidden) continue;
-    state_->DrawElement(scene, item, frame, whole);
-  }
+  state_->DrawElements(scene, frame, {0, 0, frame.width, frame.height}, false);
   if (++state_->frames % kFramesBetweenSweeps == 0) {
     state_->bitmaps.DropUnused();
     state_->texts.DropUnused();

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: MIT
 // The software compositor: draws a gauge scene, element by element in tree order, into a frame.
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "host/render/pixels.h"
 #include "host/render/scene.h"
+#include "host/render/texture_sampling.h"
 
 namespace panel {
 
@@ -13,8 +16,12 @@ namespace panel {
 // path unless PANEL_RENDER_GENERIC=1.
 enum class RenderPath { FromEnvironment, Fast, Generic };
 
+// The fast path samples the sphere's texture with the best vector instructions the processor
+// runs, no better than `simd` asks, or than PANEL_RENDER_SIMD (scalar, sse2, avx2) asks when
+// `simd` is not set. Every level draws the same pixels.
 struct RendererOptions {
   RenderPath path = RenderPath::FromEnvironment;
+  std::optional<render::SimdLevel> simd = std::nullopt;
 };
 
 // Draws scenes into frames. Bitmaps and the records the scene refers to are only read; converted
@@ -37,6 +44,7 @@ class Renderer {
   void Draw(const GaugeScene& scene, Framebuffer& frame);
 
   bool UsesFastPath() const;
+  render::SimdLevel Simd() const;
 
   // The frame pixels an element's drawing can change, before clipping to the frame.
   render::PixelRect Bounds(const GaugeScene& scene, const SceneElement& item) const;

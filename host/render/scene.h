@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the evaluator hands the renderer: a gauge's elements in tree order with their drawn values.
 #pragma once
 

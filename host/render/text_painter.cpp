@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text elements: the buffer's string centred on one line in its box, over the box's background.
 #include "host/render/text_painter.h"
 

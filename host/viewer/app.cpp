@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's loop: events in, passes at the panel rate, the panel and the inspector drawn.
 #include "host/viewer/app.h"
 
@@ -14,7 +15,6 @@
 #include "host/core/error.h"
 #include "host/core/picture.h"
 #include "host/core/stop_signal.h"
-#include "host/viewer/stop_signals.h"
 #include "platform/posix/host_hooks.h"
 
 #if PANEL_VIEWER_HAVE_DEMO
@@ -96,7 +96,7 @@ void App::UpdateLayout() {
 }
 
 void App::Loop() {
-  while (!view_.quit && !StopSignals::Received() && !StopSignal()) {
+  while (!view_.quit && !StopSignal()) {
     std::deque<SDL_Event> batch;
     batch.swap(deferred_);
     SDL_Event event;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The running viewer: the window, the session on the panel, the inspector and the loop that ties
 // them together.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control channel's reader thread.
 #include "host/viewer/control_channel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Commands on standard input, one a line, for driving the viewer from another program (tests,
 // scripts): the same edits the inspector makes, and questions about what the window shows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control channel's commands: each does what the inspector's widget or the key for it does.
 #include <cctype>
 #include <cerrno>

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // A module's message box held for the control channel: the state shows it, "ok" closes it.
 #include <SDL.h>
 
 #include <sstream>
 
 #include "host/core/state_json.h"
+#include "host/core/stop_signal.h"
 #include "host/viewer/app.h"
-#include "host/viewer/stop_signals.h"
 
 namespace panel::viewer {
 
@@ -27,7 +28,7 @@ std::string App::StateAnswer() {
 int App::HoldMessage(const ShownMessage& message) {
   openMessage_ = message;
   AnnounceReady();
-  while (!view_.quit && !StopSignals::Received() && control_ && !control_->Closed()) {
+  while (!view_.quit && !StopSignal() && control_ && !control_->Closed()) {
     // The box is modal: the window behind it takes no input, only a close.
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 10)) {

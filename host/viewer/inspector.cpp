@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inspector, drawn with Dear ImGui. Every edit goes through the session, as the control
 // channel's edits do.
 #include "host/viewer/inspector.h"

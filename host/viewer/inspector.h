@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inspector beside the panel: clock, variables, shared block, element tree, script and log.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The view subcommand's command line.
 #include <CLI/CLI.hpp>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's place and scale in the window, and window points mapped to gauge pixels.
 #include "host/viewer/panel_view.h"
 

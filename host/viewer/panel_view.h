@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the panel sits in the window: the gauges side by side at one scale, and the way back from
 // a window pixel to a gauge pixel.
 #pragma once

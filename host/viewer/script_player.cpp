@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playing a panel script one pass at a time, handing the panel back and forth with the window.
 #include "host/viewer/script_player.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A panel script played in the window at the panel's pace: the script's own passes are the panel's
 // passes, so a `wait 10` takes ten seconds of panel time, pauses with the panel and steps with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's session: panel, clock, mouse, edits and log.
 #include "host/viewer/session.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window works on: the panel with its gauges and shared block, its clock, the mouse held
 // on a gauge, the script being played and the log of what happened. Every change that a person
 // makes in the window (inspector, mouse, keys, control channel) goes through here.

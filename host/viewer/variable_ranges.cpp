@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Slider ranges of the host variables, one row per variable.
 #include "host/viewer/variable_ranges.h"
 

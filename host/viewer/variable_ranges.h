@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slider range of each host variable the gauges read: the span a panel designer moves it over.
 #pragma once
 

@@ -1,13 +1,15 @@
+// SPDX-License-Identifier: MIT
 // panelhost view: checks that a display is there, opens the window and runs the viewer.
 #include "host/viewer/viewer.h"
 
-#include <csignal>
+#include <SDL.h>
+
 #include <cstdlib>
 #include <iostream>
 
 #include "host/core/error.h"
+#include "host/core/stop_signal.h"
 #include "host/viewer/app.h"
-#include "host/viewer/stop_signals.h"
 #include "platform/posix/host_hooks.h"
 
 namespace panel::viewer {
@@ -32,8 +34,10 @@ int Run(const ViewerOptions& options) {
     std::cerr << *missing << "\n";
     return 2;
   }
-  // Before SDL starts, so that a stop signal reaches the loop and SDL installs no handler.
-  StopSignals stopSignals;
+  // Before SDL starts, so that a stop signal reaches the loop and SDL installs no handler of its
+  // own over ours.
+  CatchStopSignals();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   try {
     Window window("panelhost view", 800, 640);
     // The attitude director notes the active window at install as the owner of its message boxes.
@@ -47,8 +51,8 @@ int Run(const ViewerOptions& options) {
     }
     // Ended by a signal: said as every command says it, with the exit code a shell gives a
     // process the signal ended.
-    if (const int signal = StopSignals::Received()) {
-      std::cerr << "\npanelhost: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "\n";
+    if (const int signal = StopSignal()) {
+      std::cerr << "\npanelhost: stopped by " << SignalName(signal) << "\n";
       return 128 + signal;
     }
     return 0;

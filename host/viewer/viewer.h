@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost view: the panel in a window, with the mouse on the gauges and an inspector of every
 // host variable, the shared block and the element tree.
 #pragma once

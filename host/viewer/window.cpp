@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL window, its panel texture, cursors and message boxes.
 #include "host/viewer/window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's SDL window: the panel picture as a texture, the cursor shapes of the mouse areas,
 // and the modules' message boxes shown modal to the window.
 #pragma once

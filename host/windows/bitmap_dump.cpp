@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmap files for comparing what two builds' loaders read.
 #include "host/windows/bitmap_dump.h"
 

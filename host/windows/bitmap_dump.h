@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the bitmaps a module's loader read, one file per bitmap, for comparison with another
 // build's: "<id>.bitmap" holds the line "bitmap ID WIDTH HEIGHT", then the 256 palette entries
 // (0x00RRGGBB, 4 bytes little-endian each), then the indices, row-major, top row first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost.exe: the Windows host runs panel scripts headless and prints the JSON state, as the
 // Linux panelhost does, with the modules as 32-bit DLLs; it also dumps a module's bitmaps.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real-time and rendezvous verbs of panelhost.exe's scripts.
 #include "host/windows/script_verbs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What panelhost.exe adds to the script language, for runs that meet real time and other
 // processes:
 //   sleep SECONDS          wait in real time (a sound plays out meanwhile); no pass

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The audio compression manager's metrics: what a caller may ask before preparing a format.
 #include "platform/posix/internal.h"
 #include "platform/win32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps libasound's own error lines off stderr: on a machine without a sound card every attempt
 // to open the default device would print eight "ALSA lib ..." lines that say nothing the
 // DirectSound failure does not already say.

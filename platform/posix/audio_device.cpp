@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL output device and its mixer.
 #include "platform/posix/audio_device.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The audio output behind DirectSound: one SDL device mixing the voices of its sound buffers.
 #pragma once
 

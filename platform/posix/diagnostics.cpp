@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts of live platform objects, gathered from the files that own them.
 #include "platform/posix/diagnostics.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts of what the platform layer holds right now, for tests that check nothing is left behind.
 #pragma once
 

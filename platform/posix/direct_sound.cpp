@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DirectSound: static secondary buffers played through the mixer of an SDL output device.
 #include <atomic>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults waiting on named platform calls, set by tests or by PANEL_PLATFORM_FAULTS.
 #include "platform/posix/fault_injection.h"
 

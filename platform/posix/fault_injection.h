@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test control of the platform layer: makes chosen calls fail for real, with a chosen code.
 #pragma once
 

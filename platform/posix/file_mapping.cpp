@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named file mapping on POSIX shared memory, living while any opener holds it, as on Windows.
 //
 // Each opener holds LOCK_SH on its own descriptor of the shared-memory object: that lock is its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed global memory blocks: the handle of a block is its address, as for fixed blocks on Windows.
 #include <cstdlib>
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a host sets and reads of the platform layer: message presenter, active window, sound counts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces the platform layer's files share; not seen by modules or hosts.
 #pragma once
 

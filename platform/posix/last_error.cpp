@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calling thread's last error, as the kernel functions leave it.
 #include "platform/win32.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multimedia file I/O: a buffered RIFF chunk reader with direct access to its read buffer.
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The active window and message boxes: both belong to the host, which sets them here.
 #include <atomic>
 #include <cstdio>

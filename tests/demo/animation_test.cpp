@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's animation encoder driven as the recorder drives it: frames drawn into the buffers it
 // hands back come out as drawn, and a frame its encoding thread refuses stops the animation with
 // the frame named.

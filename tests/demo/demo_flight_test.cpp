@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shipped approach flown by panelhost itself, as a user runs it: its expectations hold, the
 // transcript shows every annunciator string of the flight in order, and the model's script
 // command refuses what it must.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The approach flight model on its own: signs of every variable the gauges read, the radio aids'
 // geometry, the autopilot's captures and the landing.
 #include "host/demo/flight_model.h"

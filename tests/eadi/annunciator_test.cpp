@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The flight mode annunciator: the lateral and vertical displays, the glide-slope overlay and the
 // autopilot master gate.
 #include <limits>

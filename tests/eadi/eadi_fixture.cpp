@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director tests' fixture: working folder, click file, messages and sibling block.
 #include "tests/eadi/eadi_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director placed on a fake panel, with a click file, a message recorder and a view
 // of the shared switch block as a sibling instrument sees it.
 #pragma once

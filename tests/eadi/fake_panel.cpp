@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director tests' small panel host.
 #include "tests/eadi/fake_panel.h"
 

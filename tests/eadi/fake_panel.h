@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small panel host for the attitude director's tests: loads the built module, serves it a
 // recording service table with variables from a map, and evaluates its tree as a host would.
 #pragma once

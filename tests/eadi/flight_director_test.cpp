@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The flight director's command bars: visibility, lateral mode and both commands.
 #include <map>
 #include <string>

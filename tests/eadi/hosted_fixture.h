@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director on the real host core for the behaviour tables: the same Panel() and
 // Block() the tables use on the test host, backed by panel scripts and the JSON state.
 #pragma once

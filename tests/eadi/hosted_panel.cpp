@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hosted panel: a test's settings run as panel scripts on the host core, read back as JSON.
 #include "tests/eadi/hosted_panel.h"
 

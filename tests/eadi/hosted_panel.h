@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director placed on the real host core: what a test sets becomes lines of a panel
 // script (set, block, pass) that the core parses and runs, and what it reads comes back from the
 // panel's JSON state.

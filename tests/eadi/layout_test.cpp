@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director's records as the host finds them: tree, texts, sources, areas, header.
 #include <cstring>
 #include <map>

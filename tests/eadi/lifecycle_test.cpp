@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instrument's install, initialize and kill work, its shared switch block and switch areas.
 #include <algorithm>
 #include <string>

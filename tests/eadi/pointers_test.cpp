@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude sphere, bank pointer, speed-deviation pointer, deviation scales and turn pointer.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Radio altitude with its label, decision height and alert, marker letter, top readout and the
 // rising runway.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director on the real host core, driven by panel scripts, read back as JSON state.
 #include "host/core/script.h"
 

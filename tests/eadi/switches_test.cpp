@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The switch block as a fresh panel finds it, the switch and click areas, and a sibling's toggle:
 // on the host core, clicked through its mouse dispatch, read back from the JSON state.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The readouts' number texts against the C library's own "%*d" and the defined truncation.
 #include "eadi/texts.h"
 

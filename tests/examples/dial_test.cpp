@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example dial loaded into panelhost: its needle angle and readout for a range of airspeeds,
 // the drawn needle where the angle says, the click on the readout, and its own shipped script.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The feed tests' helpers.
 #include "feed_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the feed tests share: the built gauges and panelhost, the recorded flights, loopback
 // UDP, and panelhost run as a process.
 #pragma once

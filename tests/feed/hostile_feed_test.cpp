@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile feed inputs through panelhost as a process: protocol files built to exhaust it, records
 // holding bytes that are not text, and recorder options that would never stop.
 #include <gtest/gtest.h>

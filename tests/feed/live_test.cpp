@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FlightGear itself on loopback: started under Xvfb with our protocol, it must stream records at
 // about the requested rate, and a lever dragged in our quadrant must come back in its stream.
 // Opt-in (ctest -L live); skipped when fgfs or Xvfb is not installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FlightGear's properties into host variables: the signs and units that DESIGN fixes, the
 // navigation flags and hold words derived from the receiver and the autopilot's locks, the
 // marker latch, and records refused whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost as a process: run --feed against the recorded flights, compared value by value with
 // the recording after conversion; record keeping a stream for replay; errors and help.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Protocol files: ours and the recordings' read as FlightGear reads them, and every file that
 // FlightGear would turn into garbage, or that we could not read back, refused with its line.
 #include "host/feed/protocol.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recorded flights replayed from files: at their own pace on the wall clock, or one recorded
 // second per panel second; the marker letters through the blinking; stale and ended.
 #include <gtest/gtest.h>

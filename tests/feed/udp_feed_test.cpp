@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recorded flights streamed over loopback UDP into the built gauges: the picture turns and
 // points the way the aircraft flew, stale data holds, bad records are refused whole, and a drag
 // of a lever goes back to FlightGear's input.

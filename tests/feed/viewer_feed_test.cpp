@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost view --feed, driven through its control channel on SDL's dummy video driver: the
 // replayed flight sets the variables of the window's panel, and its state carries the feed's.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame's seven routines against a recording host: what each forwards, in which order, with
 // which records, and that the service-table slot is read anew at every call.
 #include "frame/frame.h"

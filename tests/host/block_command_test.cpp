@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instrument block shared across processes: panelhost block as a sibling of a running panel.
 #include <fcntl.h>
 #include <gtest/gtest.h>

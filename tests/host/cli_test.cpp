@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost's command line: help that answers, a module's records listed, bad modules refused.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

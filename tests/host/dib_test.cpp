@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading packed DIBs: rows bottom-up and padded, the palette, and malformed bitmaps refused.
 #include "host/core/dib.h"
 

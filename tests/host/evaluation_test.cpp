@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Evaluation through the probe gauge: sources, callbacks, value functions, hidden flags, icon
 // states, typed variable reads, drawn pixels and mouse dispatch.
 #include <gmock/gmock.h>

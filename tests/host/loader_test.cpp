@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading modules into the host: the service calls of install and kill, the records the host
 // fills, and modules that are not gauges.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost facing hostile input as a user or another process gives it: module names the file
 // system refuses, folders as scripts, lines of endless passes, writes that fail part-way,
 // malformed text and command lines, and stop signals in the middle of a run.

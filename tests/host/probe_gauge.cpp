@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small gauge that exercises what the throttle quadrant does not: callbacks of every kind, a
 // callback on a source without a variable, hiding elements on both sides in tree order, icon state
 // scaling, standalone variable reads, overlapping mouse areas.

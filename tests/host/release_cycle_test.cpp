@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Placing and removing the attitude director over and over leaves nothing behind.
 #include <gtest/gtest.h>
 #include <malloc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost run from a folder of the user's: its own gauges and simulator folder, a silent click,
 // paths from where it was run and from the script, a block of its own, and its version.
 #include <gmock/gmock.h>

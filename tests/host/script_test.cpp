@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Panel scripts through panelhost: lines that do not parse or name something unknown stop the run
 // before anything happens; failed expectations are reported and the run goes on; time and ramps.
 #include "host/core/script.h"

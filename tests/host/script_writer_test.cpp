@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What panelhost tells a script writer: the host variables listed, a near name offered for a
 // mistyped one, the Windows build named as such, a png before any drawing and a click that no
 // area takes reported.

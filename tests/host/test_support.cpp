@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: the build's gauges, and panelhost as a child process.
 #include "test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the host tests share: where the built modules are, and panelhost run as a process.
 #pragma once
 

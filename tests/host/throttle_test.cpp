@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The throttle quadrant in the host: every column's throttle values at the edges, the events they
 // send, the variables they move and the levers drawn where those variables put them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Panel files read as the simulator reads them: good files with their records, bad ones refused
 // with their file and line, and the lines this system does not use kept.
 #include <gmock/gmock.h>

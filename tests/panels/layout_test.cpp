@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole panels on the host core: gauges drawn at their placed size into the window, the panel's
 // pure black showing the outside, the mouse mapped back through the scale, one module per file.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel-file tests' shared helpers.
 #include "tests/panels/panel_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the panel-file tests share: the built gauges, panelhost as a process, bitmaps to lay
 // panels on, and a panel of the host core with the gauge folder of the build.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole panels through panelhost run: the panel script lines, clicks and drags through scaled
 // gauges judged by the events and block words of the JSON state, window PNGs, panelhost info.
 #include <gmock/gmock.h>

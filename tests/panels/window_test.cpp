@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost view PANEL.cfg as a real process on a private X display: two panel windows, real
 // pointer and key events through xdotool, each window's screenshot, the window menu's keys and a
 // live reload of the panel file.

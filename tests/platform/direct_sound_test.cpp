@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DirectSound on SDL: buffers played into the disk driver's file and read back sample by sample.
 #include <gtest/gtest.h>
 

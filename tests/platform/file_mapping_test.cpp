@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named file mapping between real processes: one block per name, alive while anyone holds it.
 #include <fcntl.h>
 #include <gtest/gtest.h>

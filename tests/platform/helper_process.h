@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A helper binary run as a real child process, talked to line by line through pipes.
 #pragma once
 

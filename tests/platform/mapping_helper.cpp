@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sibling instrument in its own process, for the shared-memory tests: opens, reads, writes and
 // closes a named mapping on commands from stdin, or hammers one with opens and closes.
 #include <unistd.h>

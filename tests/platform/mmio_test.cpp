@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Multimedia file I/O: Windows paths, chunk walking, and direct access to the read buffer.
 #include <gtest/gtest.h>
 #include <unistd.h>

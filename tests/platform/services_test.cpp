@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Global memory, audio compression metrics, windows, message boxes and the fault control.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and moves it, then runs the installed panelhost from
 # an unrelated folder (install), or makes the packages and looks inside them (packages).
 #   install_test.sh install|packages BUILD_DIR SOURCE_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/check-spdx on a small tree of its own: what it finds lacking, what --fix writes.
 #   spdx_test.sh SOURCE_DIR
 set -euo pipefail

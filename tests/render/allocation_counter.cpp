@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts the allocations made by this thread while a counter lives, by replacing operator new.
 #include "tests/render/allocation_counter.h"
 

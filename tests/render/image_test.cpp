@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Static images, sliders, icons and hidden elements, drawn by both paths and probed pixel by pixel.
 #include <gtest/gtest.h>
 

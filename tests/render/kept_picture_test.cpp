@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kept picture against whole draws: after every update, not one pixel different.
 #include "host/render/kept_picture.h"
 

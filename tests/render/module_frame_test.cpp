@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real attitude director loaded through the host core and drawn by both paths.
 #include <gtest/gtest.h>
 

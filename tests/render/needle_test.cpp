@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The needle: a bitmap turned about a pivot that may lie far outside it, probed at set angles.
 #include <gtest/gtest.h>
 

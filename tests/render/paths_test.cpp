@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast path against the plain one, its caches against fresh drawing, and refused frames.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small gauge scenes made by hand for renderer tests and benchmarks: bitmaps, records, drawn
 // values.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The masked sprite: which mask pixels show the texture, and how the texture moves, turns and
 // scales.
 #include <gtest/gtest.h>

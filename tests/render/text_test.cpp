@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts: the buffer's string centred on one line in its box, in its colour, over its background.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The click sound through the real platform layer: SDL's disk driver plays it into a file.
 #include "sound/click_sound.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading back what SDL's disk audio driver wrote: 16-bit little-endian stereo at 44100 Hz.
 #pragma once
 

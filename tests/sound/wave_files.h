@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Crafted RIFF WAVE files for tests: chunks with any id, size and content, in a private folder.
 #pragma once
 

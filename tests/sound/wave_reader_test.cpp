@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WAVE reader on crafted files: result codes, format records, sample data, and nothing left.
 #include "sound/wave_reader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gives each test process a shared-memory scope of its own, so tests running in parallel never
 // open one another's instrument block; processes a test starts inherit the scope and share it.
 #include <unistd.h>

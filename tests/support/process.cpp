@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test programs as real processes, through posix_spawn.
 #include "tests/support/process.h"
 

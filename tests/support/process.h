@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program the tests run as a real process: in a folder, with a changed environment, its output
 // caught in files, killed by its process id when it overstays.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary folders of the tests.
 #include "tests/support/temp_folder.h"
 

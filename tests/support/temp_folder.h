@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh folder for one test under the system's temporary folder, removed with all it holds.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a packed 8-bit DIB (or a .bmp file around one) back into colours, for the picture tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bitmap generator's reduction to one palette and its packing, on small made-up pictures.
 #include <gtest/gtest.h>
 

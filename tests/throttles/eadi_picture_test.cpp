@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director's drawn pictures, read back from the .bmp files the build drew.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs a command that must fail with a message: cmake "-DCOMMAND=program arguments..."
 #   -DMESSAGE=regex -P expect_failure.cmake
 separate_arguments(command UNIX_COMMAND "${COMMAND}")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image files read as module pictures: a .bmp the generator wrote comes back pixel for pixel, a
 // PNG's transparent ground becomes see-through black, and a PNG of too many colours still fits
 // one palette with its black and its shades kept close.

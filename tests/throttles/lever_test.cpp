@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The throttle quadrant's lever handlers, called through the module's mouse areas as a host would.
 #include <gtest/gtest.h>
 

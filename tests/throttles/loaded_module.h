@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A built gauge module loaded as the simulator loads it, with a small recording service table.
 #pragma once
 

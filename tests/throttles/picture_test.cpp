@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawn pictures hold what their descriptions promise: sizes, key colours, see-through parts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's placement in the window and the mapping between window points and gauge pixels.
 #include <gtest/gtest.h>
 

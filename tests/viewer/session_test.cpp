@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's session and script player on the built gauges, without a window: the mouse held on
 // a gauge, pausing, the variables the gauges read, the edits, and scripts played pass by pass.
 #include "host/viewer/session.h"

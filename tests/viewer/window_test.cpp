@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost view as a real process on a private X display: real pointer events on the gauges,
 // screenshots of the display, the inspector's edits, the modules' message boxes and the click on
 // the audio device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the shown cursor with XFixes.
 #include "x_cursor.h"
 

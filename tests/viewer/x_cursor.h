@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pointer's cursor as the X server shows it (XFixes), to tell the areas' cursors apart.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Xvfb, the viewer process, xdotool and import for the window tests.
 #include "x_display.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window tests need of X: a private Xvfb display, the viewer as a real process on it
 // with its control channel, real pointer and key events through xdotool, and screenshots of the
 // display through ImageMagick's import.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks one built Windows gauge module: cmake -DOBJDUMP=... -DMODULE=... [-DBITMAPS_FOLDER=...]
 #   -P check_module.cmake
 # It must export Linkage and ImportTable by their plain names and nothing decorated, import only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // name_holder.exe NAME PROGRAM [ARGUMENT...]: runs a program while a mutex of the given name
 // exists, so that the name is taken by an object of another kind; exits with the program's code.
 #include <windows.h>

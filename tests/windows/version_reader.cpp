@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // version_reader.exe FILE: prints a file's version resource as Windows reads it for the file's
 // properties: the fixed versions, then each string of the first translation, "NAME=VALUE" a line.
 #include <fcntl.h>

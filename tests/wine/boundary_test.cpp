@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Values sitting exactly on a decision's boundary, run on both builds: a Windows build that kept
 // wider intermediates than its doubles would take the other side, and its JSON would differ.
 #include <ostream>

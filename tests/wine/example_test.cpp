@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example dial built for Windows, run under Wine: its shipped script meets its expectations
 // of the state there too, and ends in the Linux build's state.
 #include <fstream>

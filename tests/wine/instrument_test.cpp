@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director's Windows module under Wine with what only a Windows run has: the block
 // "KBX57" shared by two Wine processes, its name taken by another kind of object, and the click
 // through Wine's own DirectSound.

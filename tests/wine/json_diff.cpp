@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A walk of two JSON values side by side.
 #include "tests/wine/json_diff.h"
 

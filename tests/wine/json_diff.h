@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Differences between two JSON states, numbers within a tolerance: one line per difference, with
 // its path ("gauges.Vexo_EADI.elements.FdRollBar.x: 7.5 here, 7.4 there").
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost.exe under Wine refuses what it cannot run with the file and line and what was wrong,
 // exit code 2, as the Linux panelhost does: modules that are not there, not libraries or not
 // gauges, and its own real-time verbs misused.

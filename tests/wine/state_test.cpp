@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows build under Wine against the Linux build: the same panel scripts give the same JSON
 // state, the click file's failures show the same message boxes, and the bitmaps read from the PE
 // resources are those embedded in the Linux modules.

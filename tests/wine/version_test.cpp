@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version resource of each shipped Windows file, read back under Wine through the version
 // library as the file's properties read it: the project's version, a description, the licence.
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work folders, the Linux run in this process and the Windows run under Wine.
 #include "tests/wine/wine_fixture.h"
 

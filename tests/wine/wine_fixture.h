@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Windows-build tests share: a work folder per test with the click file, the Linux host
 // core running a script in this process, and panelhost.exe running it under Wine.
 #pragma once

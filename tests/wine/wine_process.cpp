@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting Wine with posix_spawn in the test prefix's environment.
 #include "tests/wine/wine_process.h"
 

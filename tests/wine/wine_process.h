@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows programs run under Wine from the tests: the environment of the test prefix, output
 // kept in files, a time limit.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Starts or stops the Wine server the Windows tests share: wine_server.sh start|stop PREFIX HOME
 # A prefix of the build's own is made on first use; the server stays up between test programs so
 # that each Wine run starts in a few hundredths of a second. All output goes to a log: CTest waits

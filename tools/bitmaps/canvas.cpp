@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The palettised canvas and its packing as a Windows device-independent bitmap.
 #include "tools/bitmaps/canvas.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An 8-bit palettised picture under construction, and its packing as a Windows bitmap.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attitude director's pictures: bezel, sphere texture and mask, pointers, scales and legends.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading image files into module pictures, decoded by stb_image.
 #include "tools/bitmaps/image_files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmaps an artist made: PNG or BMP files read into pictures of a module, by resource id.
 #pragma once
 

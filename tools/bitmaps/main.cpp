@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bitmapgen: makes a module's bitmaps, drawn from a picture set and read from image files, and
 // writes its .bmp files, bitmap table and resources.
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a picture set out: the .bmp files, the embedded bitmap table and the resource script.
 #include "tools/bitmaps/outputs.h"
 

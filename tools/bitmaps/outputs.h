@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the generator writes for a picture set: .bmp files, the embedded table, a resource script.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelbackground: draws the example jet panel's background bitmap (a dark panel under a glare
 // shield, pure black where the windscreen shows the outside) and writes it as an 8-bit BMP.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture sets the generator draws: every bitmap of one gauge module, by resource id.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painting surface, its shapes and the reduction of its colours to one 256-entry palette.
 #include "tools/bitmaps/surface.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A full-colour painting surface with antialiased shapes, reduced to a palettised canvas at the
 // end.
 #pragma once

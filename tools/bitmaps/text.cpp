@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FreeType lettering: UTF-8 decoding, a coverage raster of the whole string, and its placement.
 #include "tools/bitmaps/text.h"
 

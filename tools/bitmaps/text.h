@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lettering through FreeType: legends rendered antialiased onto a surface.
 #pragma once
 

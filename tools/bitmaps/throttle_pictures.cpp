@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The throttle quadrant's pictures: the quadrant with its four channels, and the four levers.
 #include <cmath>
 #include <numbers>

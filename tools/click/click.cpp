@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generates the switch click: a short, crisp PCM WAVE file (22050 Hz, 16-bit, mono, 25 ms).
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Draws the example dial's two pictures with ImageMagick: run once, the PNGs are kept in the tree.
 # face.png: the dial face, 200x200, opaque inside its rim, pure black (see-through) outside.
 # needle.png: the needle, 12x90 on a transparent ground, pointing straight up, its hub centred

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Change times of the watched files.
 #include "host/panels/viewer/file_watch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files the panel viewer reloads when they change: their last change times, looked at on demand.
 #pragma once
 

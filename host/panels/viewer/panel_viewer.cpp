@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel viewer's loop: passes at the panel's rate, the mouse on the placed gauges, the window
 // menu, live reload of the panel file, its bitmaps and the playing script, and the control lines.
 #include "host/panels/viewer/panel_viewer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panelhost view PANEL.cfg: the panel file's windows on the screen, on one monitor or several.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel window on the screen: fitting, composing at output pixels, the mouse mapped back.
 #include "host/panels/viewer/panel_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One panel window on the screen: an SDL window showing a window of the panel file fitted to its
 // size at any scale, composed at the screen's own pixels (sharp on HiDPI displays).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A gauge module with three faults: no ImportTable, a decorated export, a non-system import.
 extern "C" {
 __declspec(dllimport) int HelperValue();

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// The benchmark run's console report and, after it, the speeds that matter as ratios.
+#include "bench/ratio_report.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace panel::bench {
+namespace {
+
+double Seconds(benchmark::TimeUnit unit) {
+  switch (unit) {
+    case benchmark::kNanosecond:
+      return 1e-9;
+    case benchmark::kMicrosecond:
+      return 1e-6;
+    case benchmark::kMillisecond:
+      return 1e-3;
+    default:
+      return 1.0;
+  }
+}
+
+// One line of the summary: a benchmark's time against its baseline's, or the baseline's against
+// the benchmark's when `faster` (how many times faster than the baseline).
+struct RatioRow {
+  const char* what;
+  const char* measured;
+  const char* baseline;
+  bool faster;
+  const char* goal;
+};
+
+constexpr RatioRow kRows[] = {
+    {"attitude director, update + whole draw, texts on, vs pixman drawing its layers bilinear",
+     "ModuleFrame/UpdateAndDraw", "ModuleFrame/Pixman", true, ">= 10x faster"},
+    {"a frame where nothing moved (update + kept picture) vs one memset of the frame",
+     "ModuleFrame/NothingMoved", "Memset/Frame", false, "<= 1x"},
+    {"a frame where only texts changed vs one memset of the frame", "ModuleFrame/TextsMoved",
+     "Memset/Frame", false, "<= 3x"},
+    {"a frame where only the command bars moved vs one memset of the frame",
+     "ModuleFrame/BarsMoved", "Memset/Frame", false, "<= 3x"},
+    {"a full redraw (update + whole draw, texts on) vs one memset of the frame",
+     "ModuleFrame/UpdateAndDraw", "Memset/Frame", false, "<= 8x"},
+};
+
+// Times that have a goal of their own.
+struct TimeRow {
+  const char* what;
+  const char* measured;
+  const char* goal;
+};
+
+constexpr TimeRow kTimes[] = {
+    {"the module's update pass through the host", "ModuleUpdate/Pass", "< 1 us"},
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+RatioReporter::RatioReporter()
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+    seconds_[run.run_name.str()].push_back(run.GetAdjustedCPUTime() * Seconds(run.time_unit));
+  }
+}
+
+void RatioReporter::PrintRatios() const {
+  // The older lines: every "<prefix>/Ours" against its "<prefix>/Pixman".
+  for (const auto& [name, times] : seconds_) {
+    const std::string suffix = "/Ours";
+    if (!name.ends_with(suffix)) continue;
+    const std::string prefix = name.substr(0, name.size() - suffix.size());
+    const auto pixman = seconds_.find(prefix + "/Pixman");
+    if (pixman == seconds_.end()) continue;
+    const double ours = Median(times), theirs = Median(pixman->second);
+    std::printf("%s, processor time: ours %.1f us, pixman %.1f us, pixman / ours = %.2fx\n",
+                prefix.c_str(), ours * 1e6, theirs * 1e6, theirs / ours);
+  }
+  bool headed = false;
+  for (const RatioRow& row : kRows) {
+    const auto measured = seconds_.find(row.measured);
+    const auto baseline = seconds_.find(row.baseline);
+    if (measured == seconds_.end() || baseline == seconds_.end()) continue;
+    const size_t rounds = std::min(measured->second.size(), baseline->second.size());
+    std::vector<double> ratios;
+    for (size_t k = 0; k < rounds; ++k) {
+      const double a = measured->second[k], b = baseline->second[k];
+      ratios.push_back(row.faster ? b / a : a / b);
+    }
+    if (!headed) {
+      std::printf("\nRatios of processor time, repetition k against repetition k (%zu rounds):\n",
+                  rounds);
+      headed = true;
+    }
+    std::printf(
+        "  %s\n    %s over %s: min %.2fx, median %.2fx, max %.2fx (%s); median times "
+        "%.3f us and %.3f us\n",
+        row.what, row.faster ? row.baseline : row.measured,
+        row.faster ? row.measured : row.baseline, *std::min_element(ratios.begin(), ratios.end()),
+        Median(ratios), *std::max_element(ratios.begin(), ratios.end()), row.goal,
+        Median(measured->second) * 1e6, Median(baseline->second) * 1e6);
+  }
+  for (const TimeRow& row : kTimes) {
+    const auto measured = seconds_.find(row.measured);
+    if (measured == seconds_.end()) continue;
+    const std::vector<double>& times = measured->second;
+    std::printf("  %s\n    %s: min %.3f us, median %.3f us (%s)\n", row.what, row.measured,
+                *std::min_element(times.begin(), times.end()) * 1e6, Median(times) * 1e6, row.goal);
+  }
+}
+
+}  // namespace panel::bench

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The benchmark run's console report and, after it, the speeds that matter as ratios.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace panel::bench {
+
+// Keeps every repetition's processor time per iteration by benchmark name: on a busy machine it
+// varies less than the time on the clock. After the run, PrintRatios pairs the k-th repetition of
+// a benchmark with the k-th of its baseline and gives the minimum and median of the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter();
+  void ReportRuns(const std::vector<Run>& runs) override;
+  void PrintRatios() const;
+
+ private:
+  std::map<std::string, std::vector<double>> seconds_;
+};
+
+}  // namespace panel::bench

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// Bilinear sampling of the sphere texture along a frame row: a scalar form and vector forms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "host/render/prepared.h"
+
+namespace panel::render {
+
+// Source coordinates in 16.16 fixed point.
+constexpr int kFractionBits = 16;
+
+// A frame row's walk through a source bitmap.
+struct FixedWalk {
+  int64_t x, y;    // at the first pixel
+  int64_t dx, dy;  // per pixel to the right
+};
+
+// Which vector instructions the texture sampling uses. Every level makes the same pixels, bit for
+// bit; the scalar one is the plainest to read.
+enum class SimdLevel { Scalar, Sse2, Avx2 };
+
+// The best level the processor runs, no higher than the ceiling.
+SimdLevel SupportedSimd(SimdLevel ceiling = SimdLevel::Avx2);
+// The level PANEL_RENDER_SIMD names ("scalar", "sse2" or "avx2"), if it names one.
+std::optional<SimdLevel> SimdFromEnvironment();
+const char* SimdName(SimdLevel level);
+
+// Pixels of a run from the texture, bilinear between texel centres. Held to the texture's edge
+// where the walk leaves it, so sky and ground run on to the window's rim. The level must be one
+// the processor runs.
+void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* out, int64_t count,
+                      SimdLevel level);
+
+}  // namespace panel::render

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// The vector forms of the texture sampling, each built for its own instruction set.
+#pragma once
+
+#include <cstdint>
+
+#include "host/render/texture_sampling.h"
+
+namespace panel::render::simd {
+
+struct TextureView {
+  const uint32_t* pixels;
+  int32_t stride;
+  int32_t maxX;  // the last texel centre, in fixed point
+  int32_t maxY;
+};
+
+// Each samples the first whole groups of its lanes among the walk's `count` steps, held to the
+// texture's edge or not, and returns how many steps it sampled; the caller samples the rest. Every
+// step's coordinates must fit in int32_t (inside the texture, unless held) and so must every texel
+// index of the texture.
+int64_t SampleSse2(const TextureView& texture, FixedWalk walk, uint32_t* out, int64_t count,
+                   bool held);
+int64_t SampleAvx2(const TextureView& texture, FixedWalk walk, uint32_t* out, int64_t count,
+                   bool held);
+
+}  // namespace panel::render::simd

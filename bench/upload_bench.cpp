@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // panel_upload_bench: a front end's pass with nothing moving and with only the flight director's
 // bars moving: the kept pictures composing and uploading only what changed, against the whole
 // picture composed and uploaded each pass.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kept panel window: gauge changes mapped through their boxes and composed again there.
 #include "host/panels/kept_window.h"
 

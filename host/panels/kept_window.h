@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A panel window's picture kept between passes: only the boxes' parts whose gauges changed are
 // resampled again.
 #pragma once

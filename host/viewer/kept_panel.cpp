@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Composing the viewer's panel picture from kept gauge pictures, area by changed area.
 #include "host/viewer/kept_panel.h"
 

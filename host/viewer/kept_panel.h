@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's panel picture kept between passes, with the rectangles each pass changed.
 #pragma once
 

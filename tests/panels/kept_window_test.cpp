@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kept panel window against windows composed from scratch: the same pixels after every pass.
 #include "host/panels/kept_window.h"
 

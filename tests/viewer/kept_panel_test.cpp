@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's kept panel picture, uploaded rectangle by rectangle, against the panel's own
 // picture after every pass.
 #include "host/viewer/kept_panel.h"

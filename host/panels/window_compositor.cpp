@@ -56,17 +56,20 @@ struct Span {
   int32_t last = 0;  // one past
 };
 
-Span Clip(int32_t origin, int32_t length, int32_t limit) {
-  const int64_t first = std::max<int64_t>(0, -int64_t{origin});
-  const int64_t last = std::min<int64_t>(length, int64_t{limit} - origin);
+Span Clip(int32_t origin, int32_t length, int64_t from, int64_t limit) {
+  const int64_t first = std::max<int64_t>(0, from - origin);
+  const int64_t last = std::min<int64_t>(length, limit - origin);
   return {static_cast<int32_t>(first), static_cast<int32_t>(std::max(first, last))};
 }
 
-// Resamples `picture` to width x height and writes it at (left, top) of `out`, clipped.
+// Resamples `picture` to width x height and writes it at (left, top) of `out`, clipped to `clip`
+// and to `out`.
 void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling,
-                  int32_t left, int32_t top, Framebuffer& out) {
+                  int32_t left, int32_t top, const render::PixelRect& clip, Framebuffer& out) {
   if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0) return;
-  const Span columns = Clip(left, width, out.width), rows = Clip(top, height, out.height);
+  const render::PixelRect within = clip.Intersect({0, 0, out.width, out.height});
+  const Span columns = Clip(left, width, within.left, within.right);
+  const Span rows = Clip(top, height, within.top, within.bottom);
   if (columns.first >= columns.last || rows.first >= rows.last) return;
   auto target = [&](int32_t y) {
     return &out.pixels[static_cast<size_t>(top + y) * out.width + static_cast<size_t>(left)];
@@ -108,13 +111,37 @@ void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sam
 
 Framebuffer Resample(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling) {
   Framebuffer out(std::max(width, 0), std::max(height, 0));
-  ResampleInto(picture, out.width, out.height, sampling, 0, 0, out);
+  ResampleInto(picture, out.width, out.height, sampling, 0, 0, {0, 0, out.width, out.height}, out);
   return out;
 }
 
 void DrawScaled(const Framebuffer& picture, const Box& box, Sampling sampling,
                 Framebuffer& window) {
-  ResampleInto(picture, box.width, box.height, sampling, box.x, box.y, window);
+  ResampleInto(picture, box.width, box.height, sampling, box.x, box.y,
+               {0, 0, window.width, window.height}, window);
+}
+
+void DrawScaled(const Framebuffer& picture, const Box& box, Sampling sampling,
+                const render::PixelRect& clip, Framebuffer& window) {
+  ResampleInto(picture, box.width, box.height, sampling, box.x, box.y, clip, window);
+}
+
+render::PixelRect ReachOf(int32_t width, int32_t height, const Box& box,
+                          const render::PixelRect& changed) {
+  if (width <= 0 || height <= 0 || box.width <= 0 || box.height <= 0 || changed.Empty()) return {};
+  // A target sample at `at` in the source reads the source samples floor(at) and the one after;
+  // both filters' samples lie within one source pixel of it.
+  auto span = [](int64_t first, int64_t last, int32_t source, int32_t target, int64_t origin) {
+    const double step = static_cast<double>(source) / target;
+    const double from = (static_cast<double>(first) - 0.5) / step - 0.5;
+    const double to = (static_cast<double>(last) + 0.5) / step - 0.5;
+    const int64_t begin = std::max<int64_t>(0, static_cast<int64_t>(std::floor(from)) - 1);
+    const int64_t end = std::min<int64_t>(target, static_cast<int64_t>(std::ceil(to)) + 2);
+    return std::pair{origin + begin, origin + std::max(begin, end)};
+  };
+  const auto [left, right] = span(changed.left, changed.right, width, box.width, box.x);
+  const auto [top, bottom] = span(changed.top, changed.bottom, height, box.height, box.y);
+  return {left, top, right, bottom};
 }
 
 Framebuffer Backdrop(const Framebuffer& background, const Outside& outside) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "host/render/pixels.h"
 #include "host/render/scene.h"
 
 namespace panel::panels {
@@ -31,6 +32,14 @@ Framebuffer Resample(const Framebuffer& picture, int32_t width, int32_t height, 
 
 // Draws `picture` resampled into `box` of `window`, clipped to the window.
 void DrawScaled(const Framebuffer& picture, const Box& box, Sampling sampling, Framebuffer& window);
+// The same, writing only the window pixels inside `clip`: there exactly what the whole draw writes.
+void DrawScaled(const Framebuffer& picture, const Box& box, Sampling sampling,
+                const render::PixelRect& clip, Framebuffer& window);
+
+// The window pixels of `box` whose samples read any of the pixels `changed` of a picture of
+// `width` x `height`, with a pixel to spare on each side; may reach past the window.
+render::PixelRect ReachOf(int32_t width, int32_t height, const Box& box,
+                          const render::PixelRect& changed);
 
 // The background with its pure black pixels replaced by the outside.
 Framebuffer Backdrop(const Framebuffer& background, const Outside& outside);

@@ -228,7 +228,9 @@ void App::Render() {
   UpdateLayout();
   Panel& panel = session_->Current();
   if (uploadedPasses_ != panel.Passes() || uploadedPanel_ != &panel) {
-    window_.Upload(panel.PanelPicture());
+    if (uploadedPanel_ != &panel) keptPanel_.Invalidate();
+    const auto changed = keptPanel_.Update(panel);
+    window_.Upload(keptPanel_.Picture(), changed);
     uploadedPasses_ = panel.Passes();
     uploadedPanel_ = &panel;
   }

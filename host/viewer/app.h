@@ -13,6 +13,7 @@
 
 #include "host/viewer/control_channel.h"
 #include "host/viewer/inspector.h"
+#include "host/viewer/kept_panel.h"
 #include "host/viewer/panel_view.h"
 #include "host/viewer/session.h"
 #include "host/viewer/viewer.h"
@@ -73,6 +74,7 @@ class App {
   int32_t panelAreaWidth_ = 0;
   uint64_t uploadedPasses_ = UINT64_MAX;
   const Panel* uploadedPanel_ = nullptr;
+  KeptPanel keptPanel_;
 
   // Answers that wait for the next frame: "sync" and "window FILE".
   bool syncPending_ = false;

@@ -16,6 +16,7 @@ std::string App::StateAnswer() {
     state = PanelState(session_->Current());
     if (const feed::Feed* feed = session_->LiveFeed())
       state["feed"] = feed::StatusJson(feed->Status());
+    state["uploadedPixels"] = window_.UploadedPixels();
   }
   if (openMessage_)
     state["messageBox"] = {{"caption", openMessage_->caption},

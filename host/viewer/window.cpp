@@ -125,8 +125,10 @@ void Window::Size(int32_t& width, int32_t& height) const {
 
 void Window::Resize(int32_t width, int32_t height) { SDL_SetWindowSize(window_, width, height); }
 
-void Window::Upload(const Framebuffer& picture) {
+void Window::Upload(const Framebuffer& picture, std::span<const render::PixelRect> changed) {
+  uploadedPixels_ = 0;
   if (picture.width <= 0 || picture.height <= 0) return;
+  const render::PixelRect all{0, 0, picture.width, picture.height};
   if (!panel_ || panelWidth_ != picture.width || panelHeight_ != picture.height) {
     if (panel_) SDL_DestroyTexture(panel_);
     panel_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -134,9 +136,20 @@ void Window::Upload(const Framebuffer& picture) {
     if (!panel_) throw SdlError("cannot make the panel's texture");
     panelWidth_ = picture.width;
     panelHeight_ = picture.height;
+    changed = {&all, 1};
   }
-  SDL_UpdateTexture(panel_, nullptr, picture.pixels.data(),
-                    static_cast<int>(picture.width * sizeof(uint32_t)));
+  for (const render::PixelRect& rect : changed) {
+    const render::PixelRect within = rect.Intersect(all);
+    if (within.Empty()) continue;
+    const SDL_Rect area{static_cast<int>(within.left), static_cast<int>(within.top),
+                        static_cast<int>(within.right - within.left),
+                        static_cast<int>(within.bottom - within.top)};
+    const size_t first = static_cast<size_t>(within.top) * static_cast<size_t>(picture.width) +
+                         static_cast<size_t>(within.left);
+    SDL_UpdateTexture(panel_, &area, &picture.pixels[first],
+                      static_cast<int>(picture.width * sizeof(uint32_t)));
+    uploadedPixels_ += static_cast<uint64_t>(area.w) * static_cast<uint64_t>(area.h);
+  }
 }
 
 void Window::DrawPanel(const ViewPlacement& view, bool smooth) {

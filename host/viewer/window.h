@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "host/core/platform_link.h"
+#include "host/render/pixels.h"
 #include "host/render/scene.h"
 #include "host/viewer/panel_view.h"
 
@@ -32,8 +34,11 @@ class Window {
   void Size(int32_t& width, int32_t& height) const;
   void Resize(int32_t width, int32_t height);
 
-  // The panel as last drawn; uploaded once per new picture.
-  void Upload(const Framebuffer& picture);
+  // The panel as last drawn: only the rectangles `changed` since the last upload are uploaded,
+  // all of it into a new texture.
+  void Upload(const Framebuffer& picture, std::span<const render::PixelRect> changed);
+  // The pixels the last upload sent to the texture.
+  uint64_t UploadedPixels() const { return uploadedPixels_; }
   // Draws the uploaded picture at the placement: nearest-pixel sampling unless smooth.
   void DrawPanel(const ViewPlacement& view, bool smooth);
 
@@ -59,6 +64,7 @@ class Window {
   SDL_Texture* panel_ = nullptr;
   int32_t panelWidth_ = 0;
   int32_t panelHeight_ = 0;
+  uint64_t uploadedPixels_ = 0;
   Cursor arrow_, hand_, upArrow_, downArrow_;
   int32_t shownCursor_ = 0;
 };

@@ -176,6 +176,12 @@ TEST_F(PanelViewerWindows, TwoWindowsShowTheirPanelsAndShareTheDraggedLever) {
   for (int y = 100; y < 260; ++y)
     for (int x = 66 + 47; x < 20 + 184; ++x)
       ASSERT_EQ(mainAfter.At(x, y), mainBefore.At(x, y)) << "another lever moved at " << x;
+  // At rest a pass sends nothing to the windows' textures.
+  EXPECT_TRUE(WaitFor([&] {
+    viewer_->Ask("sync");
+    return State()["uploadedPixels"] == 0;
+  })) << "uploaded "
+      << State()["uploadedPixels"] << " pixels with nothing moving";
 }
 
 TEST_F(PanelViewerWindows, ShiftAndANumberHidesAndShowsAWindow) {

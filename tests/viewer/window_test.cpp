@@ -234,6 +234,33 @@ TEST_F(ViewerWindow, InspectorEditOfAirspeedMovesTheSpeedRing) {
   EXPECT_NEAR(RingRow({Shot(), eadi}) - restRow, -15 * 6, 1.0);
 }
 
+TEST_F(ViewerWindow, APassUploadsOnlyWhatMoved) {
+  Open();
+  Ready();
+  ASSERT_EQ(viewer_->Ask("pause"), "ok");
+  // The pixels sent to the window's texture for one more pass, after `change`.
+  auto uploaded = [&](const std::string& change) -> uint64_t {
+    if (!change.empty()) {
+      EXPECT_TRUE(viewer_->Ask(change).starts_with("ok")) << change;
+    }
+    EXPECT_TRUE(viewer_->Ask("step").starts_with("ok pass"));
+    EXPECT_TRUE(viewer_->Ask("sync").starts_with("ok")) << "the viewer did not draw";
+    return State().value("uploadedPixels", uint64_t{UINT64_MAX});
+  };
+  uploaded("");
+  EXPECT_EQ(uploaded(""), 0u) << "a pass where nothing moved uploaded pixels";
+  const uint64_t ring = uploaded("set 61 5");
+  const nlohmann::json gauges = State()["gauges"];
+  uint64_t panelWidth = 0, panelHeight = 0;
+  for (const auto& gauge : gauges) {
+    panelWidth += gauge["size"][0].get<uint64_t>();
+    panelHeight = std::max(panelHeight, gauge["size"][1].get<uint64_t>());
+  }
+  EXPECT_GT(ring, 0u) << "the moved speed ring was not uploaded";
+  EXPECT_LT(ring, panelWidth * panelHeight / 4) << "more than the ring's area was uploaded";
+  EXPECT_EQ(uploaded(""), 0u);
+}
+
 TEST_F(ViewerWindow, AirspeedTypedIntoTheInspectorsFieldMovesTheSpeedRing) {
   Open();
   Ready();

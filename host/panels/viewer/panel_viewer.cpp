@@ -189,7 +189,7 @@ class PanelViewer {
   }
 
   void DrawAll() {
-    for (auto& [number, view] : views_) view->Draw(panel_, layout(), draw());
+    for (auto& [number, view] : views_) view->Draw(panel_, draw());
   }
 
   PanelWindowView* ViewOf(uint32_t windowId) {
@@ -398,6 +398,9 @@ class PanelViewer {
       if (words[0] == "state") {
         nlohmann::ordered_json state = PanelState(panel_);
         state["windows"] = layout().Json(panel_);
+        uint64_t uploaded = 0;
+        for (const auto& [number, view] : views_) uploaded += view->UploadedPixels();
+        state["uploadedPixels"] = uploaded;
         if (feed_) state["feed"] = feed::StatusJson(feed_->Status());
         return "ok " + state.dump();
       }

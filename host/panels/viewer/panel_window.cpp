@@ -80,7 +80,7 @@ unsigned long PanelWindowView::NativeId() const {
 
 void PanelWindowView::Show(const PanelWindow& window) {
   panelWindow_ = &window;
-  backdropOf_ = nullptr;
+  kept_.Invalidate();
   SDL_SetWindowTitle(window_, window.config.title.c_str());
 }
 
@@ -90,16 +90,13 @@ Fit PanelWindowView::CurrentFit() const {
   return FitInto(panelWindow_->Width(), panelWindow_->Height(), width, height);
 }
 
-void PanelWindowView::Draw(Panel& panel, const PanelLayout& layout, const DrawOptions& options) {
+void PanelWindowView::Draw(Panel& panel, const DrawOptions& options) {
   const Fit fit = CurrentFit();
   if (fit.width <= 0) return;
-  if (backdropOf_ != panelWindow_ || backdrop_.width != fit.width ||
-      backdrop_.height != fit.height || backdropColour_ != options.outside.colour) {
-    backdrop_ = PanelLayout::BackdropAt(*panelWindow_, options.outside, fit.width, fit.height);
-    backdropOf_ = panelWindow_;
-    backdropColour_ = options.outside.colour;
-  }
-  shown_ = layout.PictureAt(panel, *panelWindow_, options, backdrop_);
+  std::span<const render::PixelRect> damage =
+      kept_.Update(panel, *panelWindow_, options, fit.width, fit.height);
+  const Framebuffer& shown = kept_.Picture();
+  const render::PixelRect all{0, 0, fit.width, fit.height};
   if (!texture_ || textureWidth_ != fit.width || textureHeight_ != fit.height) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -107,8 +104,18 @@ void PanelWindowView::Draw(Panel& panel, const PanelLayout& layout, const DrawOp
     if (!texture_) throw SdlError("cannot make the window's picture");
     textureWidth_ = fit.width;
     textureHeight_ = fit.height;
+    damage = {&all, 1};  // a new texture holds nothing yet
   }
-  SDL_UpdateTexture(texture_, nullptr, shown_.pixels.data(), shown_.width * 4);
+  uploadedPixels_ = 0;
+  for (const render::PixelRect& rect : damage) {
+    const SDL_Rect area{static_cast<int>(rect.left), static_cast<int>(rect.top),
+                        static_cast<int>(rect.right - rect.left),
+                        static_cast<int>(rect.bottom - rect.top)};
+    const size_t first = static_cast<size_t>(rect.top) * static_cast<size_t>(shown.width) +
+                         static_cast<size_t>(rect.left);
+    SDL_UpdateTexture(texture_, &area, &shown.pixels[first], shown.width * 4);
+    uploadedPixels_ += static_cast<uint64_t>(area.w) * static_cast<uint64_t>(area.h);
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   const SDL_Rect target{fit.left, fit.top, fit.width, fit.height};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "host/panels/kept_window.h"
 #include "host/panels/panel_layout.h"
 
 namespace panel::panels {
@@ -44,15 +45,18 @@ class PanelWindowView {
 
   // Takes up a panel window of a reloaded layout (same number): title and size may change.
   void Show(const PanelWindow& window);
-  // Draws the panel window as it is now.
-  void Draw(Panel& panel, const PanelLayout& layout, const DrawOptions& options);
+  // Draws the panel window as it is now; only what changed since the last draw is composed and
+  // uploaded again.
+  void Draw(Panel& panel, const DrawOptions& options);
 
   // A window point (an SDL mouse position) as a panel window pixel, and back.
   std::pair<int32_t, int32_t> ToPanel(int32_t x, int32_t y) const;
   std::pair<int32_t, int32_t> FromPanel(int32_t x, int32_t y) const;
 
   // What the window showed at its last Draw, at output pixels.
-  const Framebuffer& Shown() const { return shown_; }
+  const Framebuffer& Shown() const { return kept_.Picture(); }
+  // The pixels uploaded to the window's texture by the last Draw.
+  uint64_t UploadedPixels() const { return uploadedPixels_; }
 
  private:
   Fit CurrentFit() const;
@@ -63,10 +67,8 @@ class PanelWindowView {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int32_t textureWidth_ = 0, textureHeight_ = 0;
-  Framebuffer backdrop_;
-  const PanelWindow* backdropOf_ = nullptr;
-  uint32_t backdropColour_ = 0;
-  Framebuffer shown_;
+  KeptWindow kept_;
+  uint64_t uploadedPixels_ = 0;
 };
 
 }  // namespace panel::panels

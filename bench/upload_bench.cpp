@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+// panel_upload_bench: a front end's pass with nothing moving and with only the flight director's
+// bars moving: the kept pictures composing and uploading only what changed, against the whole
+// picture composed and uploaded each pass.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "host/core/panel.h"
+#include "host/panels/kept_window.h"
+#include "host/panels/panel_layout.h"
+#include "host/viewer/kept_panel.h"
+
+namespace {
+
+using namespace panel;
+using namespace panel::panels;
+
+constexpr const char* kPanel =
+    "[Window Titles]\nWindow00=Main\n[Window00]\nfile=panel.bmp\n"
+    "gauge00=Vexo_EADI, 10, 10\n"
+    "gauge01=QM_tharsis.throttles, 460, 10\n";
+constexpr int kWindowPercent = 150;  // the panel window drawn as a viewer at 1.5x shows it
+
+struct Bench {
+  std::filesystem::path folder;
+  std::unique_ptr<Panel> panel;
+  std::unique_ptr<PanelLayout> layout;
+  uint64_t passes = 0;
+};
+
+Bench& Shared() {
+  static Bench bench;
+  return bench;
+}
+
+// One pass; with `bars`, only the flight director's commanded bank and pitch change.
+void Pass(bool bars) {
+  Bench& bench = Shared();
+  if (bars) {
+    const double phase = static_cast<double>(++bench.passes) * 0.21;
+    bench.panel->Variables().Set(79, 12 * std::sin(phase));  // commanded bank
+    bench.panel->Variables().Set(77, 6 * std::cos(phase));   // commanded pitch
+  }
+  bench.panel->Pass();
+}
+
+// The texture a front end uploads to: rows of the picture copied in, as SDL_UpdateTexture does.
+struct Texture {
+  std::vector<uint32_t> pixels;
+  double uploaded = 0;
+  void Upload(const Framebuffer& picture, const render::PixelRect& rect) {
+    pixels.resize(picture.pixels.size());
+    uploaded += static_cast<double>((rect.right - rect.left) * (rect.bottom - rect.top));
+    for (int64_t y = rect.top; y < rect.bottom; ++y) {
+      const size_t at = static_cast<size_t>(y * picture.width + rect.left);
+      std::memcpy(&pixels[at], &picture.pixels[at],
+                  static_cast<size_t>(rect.right - rect.left) * sizeof(uint32_t));
+    }
+    benchmark::ClobberMemory();
+  }
+  // The pixels uploaded a pass, on average.
+  void Report(benchmark::State& state) const {
+    state.counters["uploaded"] = benchmark::Counter(uploaded, benchmark::Counter::kAvgIterations);
+  }
+};
+
+enum Scenario { Still = 0, Bars = 1 };
+
+// The gauge viewer: the panel picture at the gauges' own size.
+void ViewerKept(benchmark::State& state) {
+  const bool bars = state.range(0) == Bars;
+  viewer::KeptPanel kept;
+  Texture texture;
+  for (auto _ : state) {
+    Pass(bars);
+    for (const render::PixelRect& rect : kept.Update(*Shared().panel))
+      texture.Upload(kept.Picture(), rect);
+  }
+  texture.Report(state);
+}
+
+void ViewerWhole(benchmark::State& state) {
+  const bool bars = state.range(0) == Bars;
+  Texture texture;
+  for (auto _ : state) {
+    Pass(bars);
+    const Framebuffer picture = Shared().panel->PanelPicture();
+    texture.Upload(picture, {0, 0, picture.width, picture.height});
+  }
+  texture.Report(state);
+}
+
+// The panel viewer: the panel window composed at the screen's pixels.
+void WindowKept(benchmark::State& state) {
+  const bool bars = state.range(0) == Bars;
+  Bench& bench = Shared();
+  const PanelWindow& window = bench.layout->Windows()[0];
+  const int32_t width = window.Width() * kWindowPercent / 100;
+  const int32_t height = window.Height() * kWindowPercent / 100;
+  KeptWindow kept;
+  Texture texture;
+  for (auto _ : state) {
+    Pass(bars);
+    for (const render::PixelRect& rect : kept.Update(*bench.panel, window, {}, width, height))
+      texture.Upload(kept.Picture(), rect);
+  }
+  texture.Report(state);
+}
+
+void WindowWhole(benchmark::State& state) {
+  const bool bars = state.range(0) == Bars;
+  Bench& bench = Shared();
+  const PanelWindow& window = bench.layout->Windows()[0];
+  const int32_t width = window.Width() * kWindowPercent / 100;
+  const int32_t height = window.Height() * kWindowPercent / 100;
+  const Framebuffer backdrop = PanelLayout::BackdropAt(window, {}, width, height);
+  Texture texture;
+  for (auto _ : state) {
+    Pass(bars);
+    const Framebuffer picture = bench.layout->PictureAt(*bench.panel, window, {}, backdrop);
+    texture.Upload(picture, {0, 0, picture.width, picture.height});
+  }
+  texture.Report(state);
+}
+
+// The pass alone, which every front end above includes.
+void PassAlone(benchmark::State& state) {
+  const bool bars = state.range(0) == Bars;
+  for (auto _ : state) Pass(bars);
+}
+
+void WriteBackground(const std::filesystem::path& file, int width, int height) {
+  const int stride = width * 3;
+  std::vector<uint8_t> bytes;
+  auto put = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  put('B' | 'M' << 8, 2);
+  put(54 + stride * height, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(width, 4);
+  put(height, 4);
+  put(1, 2);
+  put(24, 2);
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  for (int y = height - 1; y >= 0; --y)
+    for (int x = 0; x < width; ++x) put(y < 8 ? 0u : 0x2E3338u, 3);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+double Min(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::path(PANEL_BENCH_RUN_DIR) / "Sound", ignored))
+    std::filesystem::current_path(PANEL_BENCH_RUN_DIR, ignored);
+  Bench& bench = Shared();
+  bench.folder =
+      std::filesystem::temp_directory_path() / ("panel-upload-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(bench.folder);
+  WriteBackground(bench.folder / "panel.bmp", 660, 431);
+  std::ofstream(bench.folder / "panel.cfg") << kPanel;
+  PanelOptions options;
+  options.gaugePath = {PANEL_BENCH_GAUGE_DIR};
+  options.presentMessage = [](const ShownMessage&) { return 1; };
+  try {
+    bench.panel = std::make_unique<Panel>(options);
+    bench.layout = PanelLayout::Load(bench.folder / "panel.cfg", *bench.panel);
+    bench.layout->Place(*bench.panel);
+    bench.panel->Pass();
+    // The flight director on, so that its bars are drawn and follow their commands.
+    Gauge* director = bench.panel->FindGauge("Vexo_EADI");
+    if (!director || !bench.panel->Click(*director, {25, 90}))
+      throw std::runtime_error("the flight director's switch did not take the click");
+    for (int i = 0; i < 3; ++i) bench.panel->Pass();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "panel_upload_bench: %s\n", error.what());
+    return 1;
+  }
+  struct Row {
+    const char* name;
+    void (*run)(benchmark::State&);
+  } rows[] = {{"PassAlone", PassAlone},
+              {"ViewerKept", ViewerKept},
+              {"ViewerWhole", ViewerWhole},
+              {"WindowKept", WindowKept},
+              {"WindowWhole", WindowWhole}};
+  for (const Row& row : rows)
+    benchmark::RegisterBenchmark(row.name, row.run)
+        ->ArgName("bars")
+        ->Arg(Still)
+        ->Arg(Bars)
+        ->ComputeStatistics("min", Min)
+        ->Unit(benchmark::kMicrosecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bench.layout.reset();
+  bench.panel.reset();
+  std::filesystem::remove_all(bench.folder, ignored);
+  return 0;
+}

@@ -7,6 +7,11 @@
 
 namespace panel {
 
+namespace {
+// No name of a module, command or word runs longer than this.
+constexpr size_t kLongestNearName = 256;
+}  // namespace
+
 size_t EditDistance(std::string_view a, std::string_view b) {
   auto same = [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) ==
@@ -35,7 +40,13 @@ std::vector<std::string> NearestNames(std::string_view wrong, std::span<const st
   // enough for a dropped or swapped letter, not so much that every short name matches.
   const size_t allowed = wrong.size() <= 3 ? 1 : std::max<size_t>(2, wrong.size() / 3);
   std::vector<std::pair<size_t, std::string>> near;
+  // The distance is at least the difference in length, so a name that much shorter or longer is
+  // never near, and a word of a whole line's length (outside input) costs nothing to refuse.
+  if (wrong.size() > kLongestNearName) return {};
   for (const std::string& name : known) {
+    const size_t longer = std::max(wrong.size(), name.size());
+    const size_t shorter = std::min(wrong.size(), name.size());
+    if (longer - shorter > allowed) continue;
     const size_t distance = EditDistance(wrong, name);
     if (distance <= allowed && !name.empty()) near.emplace_back(distance, name);
   }

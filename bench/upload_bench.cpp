@@ -13,10 +13,10 @@
 #include <fstream>
 #include <memory>
 
+#include "host/core/kept_panel.h"
 #include "host/core/panel.h"
 #include "host/panels/kept_window.h"
 #include "host/panels/panel_layout.h"
-#include "host/viewer/kept_panel.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ enum Scenario { Still = 0, Bars = 1 };
 // The gauge viewer: the panel picture at the gauges' own size.
 void ViewerKept(benchmark::State& state) {
   const bool bars = state.range(0) == Bars;
-  viewer::KeptPanel kept;
+  KeptPanel kept;
   Texture texture;
   for (auto _ : state) {
     Pass(bars);

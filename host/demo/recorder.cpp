@@ -32,7 +32,10 @@ void Recorder::AfterPass(Panel& panel) {
   transcript_.Observe(panel);
   const Framebuffer* picture = nullptr;
   auto drawn = [&]() -> const Framebuffer& {
-    if (!picture) picture = &view_.Update(panel);
+    if (!picture) {
+      view_.Update(panel);
+      picture = &view_.Picture();
+    }
     return *picture;
   };
   const std::vector<TranscriptLine> changes(transcript_.Lines().begin() + before,
@@ -45,7 +48,7 @@ void Recorder::AfterPass(Panel& panel) {
 void Recorder::Finish() {
   progress_.Finish();
   frame_ = Framebuffer();
-  view_ = PanelView();
+  view_ = KeptPanel();
 }
 
 void Recorder::DropThumbnails() {
@@ -57,7 +60,8 @@ void Recorder::DropThumbnails() {
 }
 
 void Recorder::NoteNow(Panel& panel, const std::string& caption) {
-  Note(panel, caption, view_.Update(panel));
+  view_.Update(panel);
+  Note(panel, caption, view_.Picture());
 }
 
 void Recorder::Note(const Panel& panel, const std::string& caption, const Framebuffer& picture) {

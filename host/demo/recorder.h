@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "host/core/kept_panel.h"
 #include "host/core/panel.h"
 #include "host/demo/animation.h"
 #include "host/demo/caption.h"
 #include "host/demo/demo_command.h"
 #include "host/demo/moment_command.h"
 #include "host/demo/moments.h"
-#include "host/demo/panel_view.h"
 #include "host/demo/progress.h"
 #include "host/demo/transcript.h"
 
@@ -53,7 +53,7 @@ class Recorder {
   std::shared_ptr<MomentBook> book_;
   std::vector<Moment> momentList_;
   std::unique_ptr<Animation> animation_;
-  PanelView view_;
+  KeptPanel view_;
   Framebuffer frame_;  // the next frame of the animation, drawn into a buffer the encoder gave back
   std::string latest_;
   int32_t animationWidth_ = 0;

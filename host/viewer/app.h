@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "host/core/kept_panel.h"
 #include "host/viewer/control_channel.h"
 #include "host/viewer/inspector.h"
-#include "host/viewer/kept_panel.h"
 #include "host/viewer/panel_view.h"
 #include "host/viewer/session.h"
 #include "host/viewer/viewer.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The viewer's kept panel picture, uploaded rectangle by rectangle, against the panel's own
 // picture after every pass.
-#include "host/viewer/kept_panel.h"
+#include "host/core/kept_panel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Composing the viewer's panel picture from kept gauge pictures, area by changed area.
-#include "host/viewer/kept_panel.h"
+// Composing the panel picture from kept gauge pictures, area by changed area.
+#include "host/core/kept_panel.h"
 
 #include <algorithm>
 
-namespace panel::viewer {
+namespace panel {
 
 std::span<const render::PixelRect> KeptPanel::Update(Panel& panel) {
   damage_.clear();
@@ -73,4 +73,4 @@ std::span<const render::PixelRect> KeptPanel::Update(Panel& panel) {
   return damage_;
 }
 
-}  // namespace panel::viewer
+}  // namespace panel

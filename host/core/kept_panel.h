@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The viewer's panel picture kept between passes, with the rectangles each pass changed.
+// The panel's picture kept between passes, with the rectangles each pass changed: what the
+// viewer uploads and the demo records.
 #pragma once
 
 #include <memory>
@@ -9,7 +10,7 @@
 #include "host/core/panel.h"
 #include "host/render/kept_picture.h"
 
-namespace panel::viewer {
+namespace panel {
 
 // Panel::PanelPicture pixel for pixel (the gauges side by side in load order, top-aligned on
 // black), each gauge's picture kept and brought up to its last drawn scene.
@@ -40,4 +41,4 @@ class KeptPanel {
   std::vector<render::PixelRect> damage_;
 };
 
-}  // namespace panel::viewer
+}  // namespace panel

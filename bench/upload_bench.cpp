@@ -17,6 +17,7 @@
 #include "host/core/panel.h"
 #include "host/panels/kept_window.h"
 #include "host/panels/panel_layout.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -137,29 +138,6 @@ void PassAlone(benchmark::State& state) {
   for (auto _ : state) Pass(bars);
 }
 
-void WriteBackground(const std::filesystem::path& file, int width, int height) {
-  const int stride = width * 3;
-  std::vector<uint8_t> bytes;
-  auto put = [&](uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  };
-  put('B' | 'M' << 8, 2);
-  put(54 + stride * height, 4);
-  put(0, 4);
-  put(54, 4);
-  put(40, 4);
-  put(width, 4);
-  put(height, 4);
-  put(1, 2);
-  put(24, 2);
-  for (int i = 0; i < 6; ++i) put(0, 4);
-  for (int y = height - 1; y >= 0; --y)
-    for (int x = 0; x < width; ++x) put(y < 8 ? 0u : 0x2E3338u, 3);
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 double Min(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
@@ -175,7 +153,8 @@ int main(int argc, char** argv) {
   bench.folder =
       std::filesystem::temp_directory_path() / ("panel-upload-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(bench.folder);
-  WriteBackground(bench.folder / "panel.bmp", 660, 431);
+  test::WriteBmp(bench.folder / "panel.bmp", 660, 431,
+                 [](int, int y) { return y < 8 ? 0u : 0x2E3338u; });
   std::ofstream(bench.folder / "panel.cfg") << kPanel;
   PanelOptions options;
   options.gaugePath = {PANEL_BENCH_GAUGE_DIR};

@@ -11,6 +11,7 @@
 
 #include "host/core/panel.h"
 #include "host/panels/panel_layout.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
@@ -41,29 +42,6 @@ struct Bench {
 Bench& Shared() {
   static Bench bench;
   return bench;
-}
-
-void WriteBackground(const std::filesystem::path& file, int width, int height) {
-  const int stride = width * 3;
-  std::vector<uint8_t> bytes;
-  auto put = [&](uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  };
-  put('B' | 'M' << 8, 2);
-  put(54 + stride * height, 4);
-  put(0, 4);
-  put(54, 4);
-  put(40, 4);
-  put(width, 4);
-  put(height, 4);
-  put(1, 2);
-  put(24, 2);
-  for (int i = 0; i < 6; ++i) put(0, 4);
-  for (int y = height - 1; y >= 0; --y)
-    for (int x = 0; x < width; ++x) put(y < 120 ? 0u : 0x2E3338u, 3);
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
 }
 
 // The window drawn at state.range(0) percent of its own size: the gauges' pass, then the window
@@ -127,7 +105,8 @@ int main(int argc, char** argv) {
   bench.folder =
       std::filesystem::temp_directory_path() / ("panel-window-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(bench.folder);
-  WriteBackground(bench.folder / "panel.bmp", 1400, 800);
+  test::WriteBmp(bench.folder / "panel.bmp", 1400, 800,
+                 [](int, int y) { return y < 120 ? 0u : 0x2E3338u; });
   std::ofstream(bench.folder / "panel.cfg") << kPanel;
   PanelOptions options;
   options.gaugePath = {PANEL_BENCH_GAUGE_DIR};

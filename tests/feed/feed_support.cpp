@@ -130,4 +130,12 @@ bool Centroid(const Framebuffer& picture, uint32_t rgb, int x0, int y0, int x1, 
   return true;
 }
 
+bool Listening(const StartedProcess& recorder) {
+  for (int i = 0; i < 1000; ++i) {
+    if (ReadFile(recorder.err).find("recording udp://") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 }  // namespace panel::test

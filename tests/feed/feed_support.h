@@ -85,6 +85,8 @@ StartedProcess StartPanelhost(const std::vector<std::string>& arguments,
                               const std::filesystem::path& input = {});
 // Waits for it to end (killing it after `timeoutSeconds`) and collects what it wrote.
 ProcessResult FinishPanelhost(const StartedProcess& process, double timeoutSeconds = 10);
+// Waits up to ten seconds until a started `panelhost record` says it listens.
+bool Listening(const StartedProcess& recorder);
 
 // Colours of the attitude director's pictures, 0xRRGGBB.
 inline constexpr uint32_t kSky = 0x1142F8;

@@ -145,15 +145,6 @@ TEST(HostileFeed, ARecordWhoseConversionOverflowsIsRefusedWhole) {
   EXPECT_EQ(state["variables"]["61"].get<double>(), turn[2][FixtureRecord::Ias]);
 }
 
-// Waits until the recorder says it listens.
-bool Listening(const StartedProcess& recorder) {
-  for (int i = 0; i < 1000; ++i) {
-    if (ReadFile(recorder.err).find("recording udp://") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(HostileFeed, ADatagramHoldingANulIsKeptWholeAndItsRecordRefused) {
   const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
   TempFolder folder;

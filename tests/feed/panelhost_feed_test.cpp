@@ -243,15 +243,6 @@ TEST(Feed, RunTellsOfRefusedRecordsAtOnceWithoutFloodingItsErrors) {
   EXPECT_EQ(run.err.find("feed: 11 records refused"), std::string::npos);
 }
 
-// Waits until the recorder says it listens.
-bool Listening(const StartedProcess& recorder) {
-  for (int i = 0; i < 500; ++i) {
-    if (ReadFile(recorder.err).find("recording udp://") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(Feed, RecordKeepsEachDatagramWithItsTimeAndTheRecordingReplays) {
   const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
   TempFolder folder;

@@ -13,6 +13,8 @@
 namespace panel::panels {
 namespace {
 
+using test::FirstDifference;
+
 // A grey panel with a black windscreen; the director scaled down, the quadrant scaled up and
 // again small over the director's lower corner, so that boxes overlap and filters reach across.
 constexpr const char* kPanelFile =
@@ -20,20 +22,6 @@ constexpr const char* kPanelFile =
     "gauge00=Vexo_EADI, 20, 15, 330\n"
     "gauge01=QM_tharsis.throttles, 380, 40, 300\n"
     "gauge02=QM_tharsis.throttles, 280, 250, 97\n";
-
-std::string FirstDifference(const Framebuffer& shown, const Framebuffer& expected) {
-  if (shown.width != expected.width || shown.height != expected.height)
-    return "size " + std::to_string(shown.width) + "x" + std::to_string(shown.height);
-  for (int32_t y = 0; y < shown.height; ++y)
-    for (int32_t x = 0; x < shown.width; ++x)
-      if (shown.At(x, y) != expected.At(x, y)) {
-        std::ostringstream out;
-        out << "pixel " << x << "," << y << ": shown " << std::hex << shown.At(x, y)
-            << ", from scratch " << expected.At(x, y);
-        return out.str();
-      }
-  return "";
-}
 
 // What a texture holds that got only the changed rectangles of each update.
 void Apply(const Framebuffer& picture, std::span<const render::PixelRect> changed,

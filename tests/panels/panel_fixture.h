@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/core/panel.h"
+#include "tests/support/pictures.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
@@ -23,9 +24,5 @@ PanelOptions PanelOptionsForTests();
 // panelhost in `folder` with the build's gauge folder; killed after two minutes.
 ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder);
-
-// A 24-bit BMP of the given size, each pixel 0xRRGGBB from `colour`.
-void WriteBmp(const std::filesystem::path& file, int width, int height,
-              const std::function<uint32_t(int x, int y)>& colour);
 
 }  // namespace panel::test

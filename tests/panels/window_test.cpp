@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host/core/picture.h"
+#include "tests/support/pictures.h"
 #include "tests/viewer/x_display.h"
 
 namespace panel::test {
@@ -19,31 +20,6 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kGrey = 0x404448;
 constexpr uint32_t kOutside = 0x5A7FA8;
-
-void WriteBmp(const std::filesystem::path& file, int width, int height) {
-  const int stride = (width * 3 + 3) & ~3;
-  std::vector<uint8_t> bytes;
-  auto put = [&](uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  };
-  put('B' | 'M' << 8, 2);
-  put(54 + stride * height, 4);
-  put(0, 4);
-  put(54, 4);
-  put(40, 4);
-  put(width, 4);
-  put(height, 4);
-  put(1, 2);
-  put(24, 2);
-  for (int i = 0; i < 6; ++i) put(0, 4);
-  for (int y = height - 1; y >= 0; --y) {
-    for (int x = 0; x < width; ++x) put(y < 40 ? 0u : kGrey, 3);  // pure black on top
-    for (int pad = width * 3; pad < stride; ++pad) bytes.push_back(0);
-  }
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string PanelText(int throttleX) {
   return "[Window Titles]\nWindow00=Main Panel\nWindow01=Quadrant\n"
@@ -62,7 +38,9 @@ class PanelViewerWindows : public ::testing::Test {
   void SetUp() override {
     if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
     display_ = std::make_unique<XDisplay>();
-    WriteBmp(folder_.Path() / "panel.bmp", 400, 300);
+    // Pure black on top, the panel grey below.
+    WriteBmp(folder_.Path() / "panel.bmp", 400, 300,
+             [](int, int y) { return y < 40 ? 0u : kGrey; });
     panelFile_ = folder_.Path() / "panel.cfg";
     std::ofstream(panelFile_) << PanelText(20);
     viewer_ = std::make_unique<ViewerProcess>(

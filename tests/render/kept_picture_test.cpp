@@ -13,9 +13,12 @@
 #include "host/core/script.h"
 #include "host/demo/model_command.h"
 #include "tests/render/scene_builder.h"
+#include "tests/support/pictures.h"
 
 namespace panel::testing {
 namespace {
+
+using test::FirstDifference;
 
 // One renderer for every whole draw, so that its caches make the comparisons quick.
 Framebuffer DrawnWhole(const GaugeScene& scene) {
@@ -23,21 +26,6 @@ Framebuffer DrawnWhole(const GaugeScene& scene) {
   Framebuffer frame(scene.size.width, scene.size.height);
   renderer.Draw(scene, frame);
   return frame;
-}
-
-// The first differing pixel, or an empty string when the frames are alike.
-std::string FirstDifference(const Framebuffer& kept, const Framebuffer& whole) {
-  if (kept.width != whole.width || kept.height != whole.height)
-    return "size " + std::to_string(kept.width) + "x" + std::to_string(kept.height);
-  for (int32_t y = 0; y < kept.height; ++y)
-    for (int32_t x = 0; x < kept.width; ++x)
-      if (kept.At(x, y) != whole.At(x, y)) {
-        std::ostringstream out;
-        out << "pixel " << x << "," << y << ": kept " << std::hex << kept.At(x, y) << ", whole "
-            << whole.At(x, y);
-        return out.str();
-      }
-  return "";
 }
 
 class KeptModuleTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "host/core/error.h"
 
@@ -20,15 +21,15 @@ Record& As(ElementHeader* element) {
 }
 
 // The value the host hands on for an axis without a callback: the number as it was stored.
-double SourceValue(const HostVariable& source, const VariableStore& variables) {
-  return variables.TypeOf(source.id) == VariableType::Flags
+double SourceValue(const HostVariable& source, VariableType type) {
+  return type == VariableType::Flags
              ? static_cast<double>(static_cast<uint32_t>(VariableInteger(source)))
              : VariableNumber(source);
 }
 
 double Evaluate(HostVariable& source, ValueCallback callback, const VariableStore& variables) {
-  variables.Fill(source);
-  return callback ? callback(&source) : SourceValue(source, variables);
+  const VariableType type = variables.Fill(source);
+  return callback ? callback(&source) : SourceValue(source, type);
 }
 
 // Every variable record an element embeds, in no particular order.
@@ -118,9 +119,10 @@ void Gauge::UpdateElements(const VariableStore& variables) {
       }
       case Text: {
         TextElement& text = As<TextElement>(element);
-        for (HostVariable& source : text.sources) variables.Fill(source);
+        const VariableType firstType = variables.Fill(text.sources[0]);
+        for (HostVariable& source : std::span(text.sources).subspan(1)) variables.Fill(source);
         const double result = text.callback ? text.callback(&text.sources[0])
-                                            : SourceValue(text.sources[0], variables);
+                                            : SourceValue(text.sources[0], firstType);
         if (text.valueFunction) text.valueFunction(result);
         break;
       }

@@ -52,14 +52,17 @@ class VariableStore {
 
   // Notes the record's slot in its host words; a record bound once is then filled by index.
   void Bind(HostVariable& record);
-  // Writes the current value into a record's value place in the variable's own type.
-  void Fill(HostVariable& record) const {
+  // Writes the current value into a record's value place in the variable's own type, and gives
+  // back that type.
+  VariableType Fill(HostVariable& record) const {
     const Slot* slot = BoundSlot(record);
     const double value = slot ? slot->value : 0.0;
-    if (slot && slot->type == VariableType::Flags)
+    if (slot && slot->type == VariableType::Flags) {
       SetVariableInteger(record, static_cast<int32_t>(FlagWordFrom(value)));
-    else
-      SetVariableNumber(record, value);
+      return VariableType::Flags;
+    }
+    SetVariableNumber(record, value);
+    return VariableType::Number;
   }
 
   // Every variable with a value, by id: the known ones and any other that was set.

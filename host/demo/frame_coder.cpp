@@ -33,11 +33,26 @@ int ToleranceOf(float quality) {
   return static_cast<int>(31 * (1 - kept) + kept + 0.5);
 }
 
-// Clears every whole 8×8 block of the canvas inside `place` whose pixels all look as they did,
-// coloured as their average so that the lossy encoder's smoothing across its edge stays small.
-// The blocks start at the first multiple of 8 past the rectangle's start.
-void ClearUnchangedBlocks(const Framebuffer& previous, const Rectangle& place, int tolerance,
-                          uint32_t* pixels) {
+// The 8-bit studio-swing Y, U and V of a colour, as the lossy encoder's planes hold them.
+struct Yuv {
+  uint8_t y, u, v;
+};
+Yuv YuvOf(uint32_t r, uint32_t g, uint32_t b) {
+  constexpr int kHalf = 1 << 15;
+  auto clamped = [](int value) { return static_cast<uint8_t>(std::clamp(value >> 16, 0, 255)); };
+  const int ri = static_cast<int>(r), gi = static_cast<int>(g), bi = static_cast<int>(b);
+  return {clamped(16839 * ri + 33059 * gi + 6420 * bi + (16 << 16) + kHalf),
+          clamped(-9719 * ri - 19081 * gi + 28800 * bi + (128 << 16) + kHalf),
+          clamped(28800 * ri - 24116 * gi - 4684 * bi + (128 << 16) + kHalf)};
+}
+
+// Clears every whole 8×8 block of the canvas inside `place` whose pixels all look as they did in
+// `previous`, in the picture's planes (which hold `place` of `frame`): coloured as the block's
+// average before, so that the lossy encoder's smoothing across its edge stays small. The blocks
+// start at the first multiple of 8 past the rectangle's start; `place` starts at even
+// coordinates, so a block's chroma is a 4×4 block of its own.
+void ClearUnchangedBlocks(const Framebuffer& previous, const Framebuffer& frame,
+                          const Rectangle& place, int tolerance, WebPPicture& picture) {
   const int32_t top = (place.top + kBlock) & ~(kBlock - 1);
   const int32_t bottom = (place.top + place.height) & ~(kBlock - 1);
   const int32_t left = (place.left + kBlock) & ~(kBlock - 1);
@@ -48,8 +63,7 @@ void ClearUnchangedBlocks(const Framebuffer& previous, const Rectangle& place, i
       bool same = true;
       for (int32_t y = y0; same && y < y0 + kBlock; ++y) {
         const uint32_t* before = previous.pixels.data() + static_cast<size_t>(y) * previous.width;
-        const uint32_t* now =
-            pixels + static_cast<size_t>(y - place.top) * place.width - place.left;
+        const uint32_t* now = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
         for (int32_t x = x0; x < x0 + kBlock; ++x) {
           if ((before[x] >> 24) != 0xFF || !Similar(before[x], now[x], tolerance)) {
             same = false;
@@ -62,10 +76,17 @@ void ClearUnchangedBlocks(const Framebuffer& previous, const Rectangle& place, i
       }
       if (!same) continue;
       constexpr uint32_t kCount = kBlock * kBlock;
-      const uint32_t clear = (sum[0] / kCount) << 16 | (sum[1] / kCount) << 8 | sum[2] / kCount;
-      for (int32_t y = y0; y < y0 + kBlock; ++y) {
-        uint32_t* now = pixels + static_cast<size_t>(y - place.top) * place.width - place.left;
-        std::fill(now + x0, now + x0 + kBlock, clear);
+      const Yuv clear = YuvOf(sum[0] / kCount, sum[1] / kCount, sum[2] / kCount);
+      const int32_t px = x0 - place.left, py = y0 - place.top;
+      for (int32_t y = py; y < py + kBlock; ++y) {
+        std::fill_n(picture.a + static_cast<size_t>(y) * picture.a_stride + px, kBlock, 0);
+        std::fill_n(picture.y + static_cast<size_t>(y) * picture.y_stride + px, kBlock, clear.y);
+      }
+      for (int32_t y = py / 2; y < (py + kBlock) / 2; ++y) {
+        std::fill_n(picture.u + static_cast<size_t>(y) * picture.uv_stride + px / 2, kBlock / 2,
+                    clear.u);
+        std::fill_n(picture.v + static_cast<size_t>(y) * picture.uv_stride + px / 2, kBlock / 2,
+                    clear.v);
       }
     }
 }
@@ -103,40 +124,46 @@ CodedFrame FrameCoder::Code(const Framebuffer* previous, const Framebuffer& fram
   coded.place = coded.key ? Rectangle{0, 0, frame.width, frame.height}
                           : ChangedRectangle(*previous, frame, tolerance_);
   const Rectangle& place = coded.place;
-  // A key frame is encoded where it lies; a change is copied out, for its cleared blocks.
-  uint32_t* pixels = const_cast<uint32_t*>(frame.pixels.data());
-  int32_t stride = frame.width;
-  if (!coded.key) {
-    scratch_.resize(static_cast<size_t>(place.width) * place.height);
-    for (int32_t y = 0; y < place.height; ++y) {
-      const auto row = frame.pixels.begin() + static_cast<size_t>(place.top + y) * frame.width;
-      std::copy(row + place.left, row + place.left + place.width,
-                scratch_.begin() + static_cast<size_t>(y) * place.width);
-    }
-    ClearUnchangedBlocks(*previous, place, tolerance_, scratch_.data());
-    pixels = scratch_.data();
-    stride = place.width;
-  }
-
   WebPConfig config;
   WebPPicture picture;
   if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
     throw Error("libwebp does not match the version built against");
   config.quality = quality_;
   config.method = method_;
-  // 0xAARRGGBB words are libwebp's own ARGB.
-  picture.use_argb = 1;
+  // The cleared blocks' alpha is flat in runs, which no prediction filter shortens: libwebp's
+  // fast filter trial picks none for it, after spending a plane's memory on each thread.
+  config.alpha_filtering = 0;
   picture.width = place.width;
   picture.height = place.height;
-  picture.argb = pixels;  // only read: the encoder converts it into planes of its own
-  picture.argb_stride = stride;
+  // Both ways, the frame is only read: the encoder works on planes of its own.
+  if (coded.key) {
+    // 0xAARRGGBB words are libwebp's own ARGB.
+    picture.use_argb = 1;
+    picture.argb = const_cast<uint32_t*>(frame.pixels.data());
+    picture.argb_stride = frame.width;
+  } else {
+    // A change is made into planes first, where its unchanged blocks are cleared: the frame
+    // stays as it is for the one after, which is encoded as the change from it.
+    const auto* corner = reinterpret_cast<const uint8_t*>(
+        frame.pixels.data() + static_cast<size_t>(place.top) * frame.width + place.left);
+    if (!WebPPictureImportBGRA(&picture, corner, frame.width * 4))
+      throw Error("the WebP encoder cannot take the frame (error " +
+                  std::to_string(picture.error_code) + ")");
+    if (!picture.a) {  // an opaque frame: the clear blocks are its only transparency
+      alpha_.assign(static_cast<size_t>(place.width) * place.height, 0xFF);
+      picture.colorspace = WEBP_YUV420A;
+      picture.a = alpha_.data();
+      picture.a_stride = place.width;
+    }
+    ClearUnchangedBlocks(*previous, frame, place, tolerance_, picture);
+  }
   WebPMemoryWriter writer;
   WebPMemoryWriterInit(&writer);
   picture.writer = WebPMemoryWrite;
   picture.custom_ptr = &writer;
   const bool encoded = WebPEncode(&config, &picture) != 0;
   const WebPEncodingError why = picture.error_code;
-  WebPPictureFree(&picture);  // the encoder's planes; the pixels are not its own
+  WebPPictureFree(&picture);  // the encoder's planes; the frame and alpha_ are not its own
   if (encoded) coded.webp.assign(writer.mem, writer.mem + writer.size);
   WebPMemoryWriterClear(&writer);
   if (!encoded) throw Error("the WebP encoder failed (error " + std::to_string(why) + ")");

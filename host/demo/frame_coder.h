@@ -42,8 +42,8 @@ class FrameCoder {
  private:
   float quality_;
   int method_;
-  int tolerance_;                  // a channel difference that is not worth encoding again
-  std::vector<uint32_t> scratch_;  // the rectangle's pixels, kept between frames
+  int tolerance_;               // a channel difference that is not worth encoding again
+  std::vector<uint8_t> alpha_;  // an opaque change's alpha plane, kept between frames
 };
 
 }  // namespace panel::demo

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/core/error.h"
@@ -59,22 +60,23 @@ void ClearUnchangedBlocks(const Framebuffer& previous, const Framebuffer& frame,
   const int32_t right = (place.left + place.width) & ~(kBlock - 1);
   for (int32_t y0 = top; y0 < bottom; y0 += kBlock)
     for (int32_t x0 = left; x0 < right; x0 += kBlock) {
-      uint32_t sum[3] = {0, 0, 0};
       bool same = true;
       for (int32_t y = y0; same && y < y0 + kBlock; ++y) {
         const uint32_t* before = previous.pixels.data() + static_cast<size_t>(y) * previous.width;
         const uint32_t* now = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
+        for (int32_t x = x0; same && x < x0 + kBlock; ++x)
+          same = (before[x] >> 24) == 0xFF && Similar(before[x], now[x], tolerance);
+      }
+      if (!same) continue;
+      uint32_t sum[3] = {0, 0, 0};
+      for (int32_t y = y0; y < y0 + kBlock; ++y) {
+        const uint32_t* before = previous.pixels.data() + static_cast<size_t>(y) * previous.width;
         for (int32_t x = x0; x < x0 + kBlock; ++x) {
-          if ((before[x] >> 24) != 0xFF || !Similar(before[x], now[x], tolerance)) {
-            same = false;
-            break;
-          }
           sum[0] += (before[x] >> 16) & 0xFF;
           sum[1] += (before[x] >> 8) & 0xFF;
           sum[2] += before[x] & 0xFF;
         }
       }
-      if (!same) continue;
       constexpr uint32_t kCount = kBlock * kBlock;
       const Yuv clear = YuvOf(sum[0] / kCount, sum[1] / kCount, sum[2] / kCount);
       const int32_t px = x0 - place.left, py = y0 - place.top;
@@ -98,6 +100,8 @@ Rectangle ChangedRectangle(const Framebuffer& previous, const Framebuffer& frame
   for (int32_t y = 0; y < frame.height; ++y) {
     const uint32_t* before = previous.pixels.data() + static_cast<size_t>(y) * frame.width;
     const uint32_t* now = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
+    if (std::memcmp(before, now, static_cast<size_t>(frame.width) * sizeof(uint32_t)) == 0)
+      continue;
     int32_t first = 0;
     while (first < frame.width && Similar(before[first], now[first], tolerance)) ++first;
     if (first == frame.width) continue;

@@ -102,7 +102,7 @@ void Flush(png_structp) {}
 
 // The frame as an 8-bit RGB PNG in memory, its rows read where they lie (libpng drops each
 // pixel's fourth byte). Empty, with `sink.failure` set, when libpng fails.
-void EncodePng(const Framebuffer& frame, PngSink& sink) {
+void EncodePng(const Framebuffer& frame, PngRows rows, PngSink& sink) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, Fail, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -120,6 +120,7 @@ void EncodePng(const Framebuffer& frame, PngSink& sink) {
                static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  if (rows == PngRows::Unfiltered) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
   // Little-endian 0xAARRGGBB words are the bytes B, G, R, A.
   png_set_bgr(png);
@@ -134,14 +135,14 @@ void EncodePng(const Framebuffer& frame, PngSink& sink) {
 
 }  // namespace
 
-void WritePng(const Framebuffer& frame, const std::filesystem::path& file) {
+void WritePng(const Framebuffer& frame, const std::filesystem::path& file, PngRows rows) {
   if (frame.width <= 0 || frame.height <= 0)
     throw Error(file.string() + ": nothing to write, the picture is empty");
   std::error_code error;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
   // Encoded in memory first, so that the file is replaced whole or not at all.
   PngSink sink;
-  EncodePng(frame, sink);
+  EncodePng(frame, rows, sink);
   if (sink.bytes.empty()) throw Error(file.string() + ": cannot write PNG: " + sink.failure);
   ReplaceFile(file, {reinterpret_cast<const char*>(sink.bytes.data()), sink.bytes.size()});
 }
@@ -162,7 +163,7 @@ Framebuffer ReadPng(const std::filesystem::path& file) {
 
 #else
 // A build without libpng (the Windows host) reports its states as JSON only.
-void WritePng(const Framebuffer&, const std::filesystem::path& file) {
+void WritePng(const Framebuffer&, const std::filesystem::path& file, PngRows) {
   throw Error(file.string() + ": cannot write PNG: this build of the host has no PNG support");
 }
 

@@ -104,7 +104,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
                                 " key moments (panel time)";
       const Framebuffer sheet = ContactSheet(recorder.Moments(), title, 5, recorder.Captions());
       recorder.DropThumbnails();  // room for the PNG writer's copy of the sheet
-      WritePng(sheet, sheetFile);
+      WritePng(sheet, sheetFile, PngRows::Unfiltered);
     }
 
     const char* outcome = stopped ? ", then stopped" : failed ? "" : ", every expectation held";

@@ -103,7 +103,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
                                 ": " + std::to_string(recorder.Moments().size()) +
                                 " key moments (panel time)";
       const Framebuffer sheet = ContactSheet(recorder.Moments(), title, 5, recorder.Captions());
-      recorder.DropThumbnails();  // room for the PNG writer's copy of the sheet
+      recorder.DropThumbnails();  // the sheet holds them now
       WritePng(sheet, sheetFile, PngRows::Unfiltered);
     }
 

@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "host/core/error.h"
@@ -74,33 +77,74 @@ Compositor::Compositor() : state_(std::make_unique<State>()) {}
 Compositor::~Compositor() = default;
 
 #if PANEL_HAVE_PNG
-void WritePng(const Framebuffer& frame, const std::filesystem::path& file) {
+namespace {
+
+struct PngSink {
+  std::vector<uint8_t> bytes;
+  std::string failure;
+};
+
+void Append(png_structp png, png_bytep data, size_t length) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  try {
+    sink->bytes.insert(sink->bytes.end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
+
+void Flush(png_structp) {}
+
+[[noreturn]] void Fail(png_structp png, png_const_charp message) {
+  static_cast<PngSink*>(png_get_error_ptr(png))->failure = message;
+  png_longjmp(png, 1);
+}
+
+// The frame as an 8-bit RGB PNG in memory, its rows read where they lie (libpng drops each
+// pixel's fourth byte). Empty, with `sink.failure` set, when libpng fails.
+void EncodePng(const Framebuffer& frame, PngRows rows, PngSink& sink) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, Fail, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    sink.failure = "out of memory";
+    return;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    sink.bytes.clear();
+    return;
+  }
+  png_set_write_fn(png, &sink, Append, Flush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
+               static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  if (rows == PngRows::Unfiltered) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  // Little-endian 0xAARRGGBB words are the bytes B, G, R, A.
+  png_set_bgr(png);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int32_t y = 0; y < frame.height; ++y) {
+    const uint32_t* row = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
+    png_write_row(png, reinterpret_cast<png_const_bytep>(row));
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+}
+
+}  // namespace
+
+void WritePng(const Framebuffer& frame, const std::filesystem::path& file, PngRows rows) {
   if (frame.width <= 0 || frame.height <= 0)
     throw Error(file.string() + ": nothing to write, the picture is empty");
   std::error_code error;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
-
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(frame.width);
-  image.height = static_cast<png_uint_32>(frame.height);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(static_cast<size_t>(frame.width) * frame.height * 3);
-  for (size_t i = 0; i < frame.pixels.size(); ++i) {
-    rgb[i * 3] = static_cast<uint8_t>(frame.pixels[i] >> 16);
-    rgb[i * 3 + 1] = static_cast<uint8_t>(frame.pixels[i] >> 8);
-    rgb[i * 3 + 2] = static_cast<uint8_t>(frame.pixels[i]);
-  }
   // Encoded in memory first, so that the file is replaced whole or not at all.
-  png_alloc_size_t size = 0;
-  std::vector<uint8_t> encoded;
-  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
-    encoded.resize(size);
-    if (!png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr))
-      size = 0;
-  }
-  if (size == 0) throw Error(file.string() + ": cannot write PNG: " + image.message);
-  ReplaceFile(file, {reinterpret_cast<const char*>(encoded.data()), static_cast<size_t>(size)});
+  PngSink sink;
+  EncodePng(frame, rows, sink);
+  if (sink.bytes.empty()) throw Error(file.string() + ": cannot write PNG: " + sink.failure);
+  ReplaceFile(file, {reinterpret_cast<const char*>(sink.bytes.data()), sink.bytes.size()});
 }
 
 Framebuffer ReadPng(const std::filesystem::path& file) {
@@ -119,7 +163,7 @@ Framebuffer ReadPng(const std::filesystem::path& file) {
 
 #else
 // A build without libpng (the Windows host) reports its states as JSON only.
-void WritePng(const Framebuffer&, const std::filesystem::path& file) {
+void WritePng(const Framebuffer&, const std::filesystem::path& file, PngRows) {
   throw Error(file.string() + ": cannot write PNG: this build of the host has no PNG support");
 }
 

@@ -29,8 +29,13 @@ class Compositor {
 // static images and sliders), or "" when they are.
 std::string PicturesIncomplete();
 
+// How the rows of a PNG are prepared for compression: libpng's choice for each row, best for
+// rendered gauges; or none, smaller and twice as fast for pictures of flat fills and text.
+enum class PngRows { Filtered, Unfiltered };
+
 // Writes an opaque RGB PNG, creating the file's folder; throws Error naming the file.
-void WritePng(const Framebuffer& frame, const std::filesystem::path& file);
+void WritePng(const Framebuffer& frame, const std::filesystem::path& file,
+              PngRows rows = PngRows::Filtered);
 // Reads a PNG into 0xFFRRGGBB pixels; throws Error naming the file.
 Framebuffer ReadPng(const std::filesystem::path& file);
 

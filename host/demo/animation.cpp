@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Animated WebP through libwebp's animation encoder, fed frame by frame through a bounded queue.
+// Animated WebP from frames encoded side by side on a few threads, joined in order by libwebpmux.
 #include "host/demo/animation.h"
 
 #include <webp/encode.h>
@@ -9,6 +9,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -20,36 +21,56 @@
 
 #include "host/core/error.h"
 #include "host/core/replace_file.h"
+#include "host/demo/frame_coder.h"
 
 namespace panel::demo {
 namespace {
 
-// Frames waiting for the encoder: one lets the flight draw the next frame while the encoder works;
-// the encoder being the slower, more would only cost memory.
-constexpr size_t kQueued = 1;
+// A key frame, which shows the frame whole, every 17 frames stops the small losses of frames
+// encoded as changes from adding up.
+constexpr int32_t kKeySpacing = 17;
+constexpr float kQuality = 80;
+constexpr int kMethod = 2;  // fast: the demo must stay quick
+// Each thread holds a frame and libwebp's work for it (about 3.5 MB at the demo's size): beyond
+// this, threads would cost more memory than the demo may take.
+constexpr unsigned kMostThreads = 3;
+
+bool IsKey(int32_t number) { return (number - 1) % kKeySpacing == 0; }
+
+unsigned ThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads); }
+
+struct MuxDeleter {
+  void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
+};
 
 }  // namespace
 
 struct Animation::Encoder {
-  WebPAnimEncoder* encoder = nullptr;
-  WebPConfig config{};
+  // A frame handed over, kept until its own encoding and that of the frame after (which is
+  // encoded as the change from it) are done.
+  struct Held {
+    Framebuffer frame;
+    int users = 0;
+  };
+
   int32_t width = 0;
   int32_t height = 0;
   double frameMilliseconds = 0;
+  size_t mostHeld = 0;
 
   std::mutex lock;
   std::condition_variable changed;
-  std::deque<Framebuffer> queued;
-  std::vector<Framebuffer> spare;  // buffers the encoder is done with
+  std::deque<Held> held;  // frames firstHeld, firstHeld + 1, ...; references stay valid
+  int32_t firstHeld = 1;
+  int32_t added = 0;
+  int32_t nextToEncode = 1;
+  std::vector<Framebuffer> spare;  // buffers no encoding needs any more
+  std::vector<CodedFrame> coded;   // by frame number - 1
   bool closing = false;
-  int32_t encoded = 0;
-  std::optional<std::string> failure;  // the first frame that could not be encoded, and why
-  std::thread worker;                  // last: it starts once everything above is made
+  std::optional<std::pair<int32_t, std::string>> failure;  // the first frame refused, and why
+  std::vector<std::thread> workers;  // last: they start once everything above is made
 
-  ~Encoder() {
-    Close();
-    if (encoder) WebPAnimEncoderDelete(encoder);
-  }
+  ~Encoder() { Close(); }
 
   void Close() {
     {
@@ -57,46 +78,55 @@ struct Animation::Encoder {
       closing = true;
     }
     changed.notify_all();
-    if (worker.joinable()) worker.join();
+    for (std::thread& worker : workers)
+      if (worker.joinable()) worker.join();
+  }
+
+  Held& HeldFrame(int32_t number) { return held[static_cast<size_t>(number - firstHeld)]; }
+
+  void Fail(int32_t number, std::string why) {
+    if (!failure || number < failure->first) failure.emplace(number, std::move(why));
   }
 
   void Run() {
+    FrameCoder coder(kQuality, kMethod);
     std::unique_lock guard(lock);
     for (;;) {
-      changed.wait(guard, [&] { return closing || !queued.empty(); });
-      if (queued.empty()) return;
-      Framebuffer frame = std::move(queued.front());
-      queued.pop_front();
-      const int32_t number = encoded + 1;
-      const bool skip = failure.has_value();
+      changed.wait(guard, [&] { return closing || nextToEncode <= added; });
+      if (nextToEncode > added) return;
+      const int32_t number = nextToEncode++;
+      const bool key = IsKey(number);
+      const Framebuffer& frame = HeldFrame(number).frame;
+      const Framebuffer* previous = key ? nullptr : &HeldFrame(number - 1).frame;
+      const bool skip = failure && failure->first < number;
       guard.unlock();
-      changed.notify_all();
       std::optional<std::string> why;
-      if (!skip) why = Encode(frame, number);
+      CodedFrame result;
+      if (!skip) {
+        if (frame.width != width || frame.height != height) {
+          why = "a frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                " in an animation of " + std::to_string(width) + "x" + std::to_string(height);
+        } else if (!previous || (previous->width == width && previous->height == height)) {
+          // (A previous frame of the wrong size is that frame's own failure.)
+          try {
+            result = coder.Code(previous, frame);
+          } catch (const Error& error) {
+            why = error.what();
+          }
+        }
+      }
       guard.lock();
-      if (why && !failure) failure = "animation: frame " + std::to_string(number) + ": " + *why;
-      ++encoded;
-      spare.push_back(std::move(frame));
+      if (why) Fail(number, std::move(*why));
+      coded[static_cast<size_t>(number - 1)] = std::move(result);
+      --HeldFrame(number).users;
+      if (previous) --HeldFrame(number - 1).users;
+      while (!held.empty() && held.front().users == 0) {
+        spare.push_back(std::move(held.front().frame));
+        held.pop_front();
+        ++firstHeld;
+      }
       changed.notify_all();
     }
-  }
-
-  // Nothing when the frame went in, else why not.
-  std::optional<std::string> Encode(Framebuffer& frame, int32_t number) {
-    if (frame.width != width || frame.height != height)
-      return "a frame of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) +
-             " in an animation of " + std::to_string(width) + "x" + std::to_string(height);
-    WebPPicture picture;
-    if (!WebPPictureInit(&picture)) return "cannot make a WebP picture";
-    // 0xFFRRGGBB words are libwebp's own ARGB: the encoder reads the frame where it lies.
-    picture.use_argb = 1;
-    picture.width = width;
-    picture.height = height;
-    picture.argb = frame.pixels.data();
-    picture.argb_stride = width;
-    const int timestamp = static_cast<int>(std::lround((number - 1) * frameMilliseconds));
-    if (WebPAnimEncoderAdd(encoder, &picture, timestamp, &config)) return std::nullopt;
-    return WebPAnimEncoderGetError(encoder);
   }
 };
 
@@ -104,27 +134,17 @@ Animation::Animation(int32_t width, int32_t height, double framesPerSecond)
     : encoder_(std::make_unique<Encoder>()) {
   if (!(framesPerSecond > 0) || !std::isfinite(framesPerSecond))
     throw Error("animation: the frame rate must be above 0");
+  if (width <= 0 || height <= 0 || width > WEBP_MAX_DIMENSION || height > WEBP_MAX_DIMENSION)
+    throw Error("animation: a WebP animation cannot be " + std::to_string(width) + "x" +
+                std::to_string(height));
   encoder_->width = width;
   encoder_->height = height;
   encoder_->frameMilliseconds = 1000.0 / framesPerSecond;
-  WebPAnimEncoderOptions options;
-  if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&encoder_->config))
-    throw Error("animation: libwebp does not match the version built against");
-  options.anim_params.loop_count = 0;
-  options.anim_params.bgcolor = 0xFF000000u;
-  // A key frame every 17 frames stops the small losses of frames encoded as changes from adding
-  // up. Each frame that may become a key frame is encoded twice, whole and as a change, to keep
-  // the smaller: one such frame per key frame, not eight.
-  options.kmin = 16;
-  options.kmax = 17;
-  encoder_->config.quality = 80;
-  encoder_->config.method = 2;  // fast: the demo must stay quick
-  // libwebp's own second thread analyses the frame and packs its alpha; its output is the same
-  // byte for byte as with one thread.
-  encoder_->config.thread_level = 1;
-  encoder_->encoder = WebPAnimEncoderNew(width, height, &options);
-  if (!encoder_->encoder) throw Error("animation: cannot start the WebP encoder");
-  encoder_->worker = std::thread([encoder = encoder_.get()] { encoder->Run(); });
+  const unsigned threads = ThreadCount();
+  // Every thread's frame and the one before the first of them.
+  encoder_->mostHeld = threads + 1;
+  for (unsigned i = 0; i < threads; ++i)
+    encoder_->workers.emplace_back([encoder = encoder_.get()] { encoder->Run(); });
 }
 
 Animation::~Animation() = default;
@@ -133,10 +153,16 @@ Framebuffer Animation::Add(Framebuffer frame) {
   Encoder& encoder = *encoder_;
   std::unique_lock guard(encoder.lock);
   if (encoder.closing) throw Error("animation: a frame after the animation was written");
-  encoder.changed.wait(guard, [&] { return encoder.failure || encoder.queued.size() < kQueued; });
-  if (encoder.failure) throw Error(*encoder.failure);
-  encoder.queued.push_back(std::move(frame));
-  ++frames_;
+  encoder.changed.wait(guard,
+                       [&] { return encoder.failure || encoder.held.size() < encoder.mostHeld; });
+  if (encoder.failure) {
+    throw Error("animation: frame " + std::to_string(encoder.failure->first) + ": " +
+                encoder.failure->second);
+  }
+  const int32_t number = ++encoder.added;
+  encoder.held.push_back({std::move(frame), IsKey(number + 1) ? 1 : 2});
+  encoder.coded.emplace_back();
+  frames_ = number;
   Framebuffer next;
   if (!encoder.spare.empty()) {
     next = std::move(encoder.spare.back());
@@ -149,19 +175,41 @@ Framebuffer Animation::Add(Framebuffer frame) {
 
 void Animation::Write(const std::filesystem::path& file, double holdSeconds) {
   Encoder& encoder = *encoder_;
-  if (!encoder.encoder) throw Error(file.string() + ": the animation was written already");
+  if (encoder.closing) throw Error(file.string() + ": the animation was written already");
   encoder.Close();
+  encoder.held.clear();
   encoder.spare.clear();
-  if (encoder.failure) throw Error(file.string() + ": " + *encoder.failure);
+  if (encoder.failure) {
+    throw Error(file.string() + ": animation: frame " + std::to_string(encoder.failure->first) +
+                ": " + encoder.failure->second);
+  }
+  if (frames_ == 0) throw Error(file.string() + ": the animation has no frames");
+  const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxNew());
+  if (!mux) throw Error(file.string() + ": cannot start the WebP muxer");
+  const WebPMuxAnimParams params{.bgcolor = 0xFF000000u, .loop_count = 0};
+  bool made = WebPMuxSetCanvasSize(mux.get(), encoder.width, encoder.height) == WEBP_MUX_OK &&
+              WebPMuxSetAnimationParams(mux.get(), &params) == WEBP_MUX_OK;
+  auto timestamp = [&](int32_t number) {
+    return static_cast<int>(std::lround((number - 1) * encoder.frameMilliseconds));
+  };
   const int end =
       static_cast<int>(std::lround(frames_ * encoder.frameMilliseconds + holdSeconds * 1000));
+  for (int32_t number = 1; made && number <= frames_; ++number) {
+    const CodedFrame& frame = encoder.coded[static_cast<size_t>(number - 1)];
+    WebPMuxFrameInfo info{};
+    info.bitstream = {frame.webp.data(), frame.webp.size()};
+    info.x_offset = frame.place.left;
+    info.y_offset = frame.place.top;
+    info.duration = (number == frames_ ? end : timestamp(number + 1)) - timestamp(number);
+    info.id = WEBP_CHUNK_ANMF;
+    info.dispose_method = WEBP_MUX_DISPOSE_NONE;
+    info.blend_method = frame.key ? WEBP_MUX_NO_BLEND : WEBP_MUX_BLEND;
+    made = WebPMuxPushFrame(mux.get(), &info, 0) == WEBP_MUX_OK;
+  }
   WebPData data;
   WebPDataInit(&data);
-  if (!WebPAnimEncoderAdd(encoder.encoder, nullptr, end, nullptr) ||
-      !WebPAnimEncoderAssemble(encoder.encoder, &data)) {
-    throw Error(file.string() + ": cannot assemble the animation (" +
-                WebPAnimEncoderGetError(encoder.encoder) + ")");
-  }
+  if (!made || WebPMuxAssemble(mux.get(), &data) != WEBP_MUX_OK)
+    throw Error(file.string() + ": cannot assemble the animation");
   try {
     ReplaceFile(file, {reinterpret_cast<const char*>(data.bytes), data.size});
   } catch (const Error&) {
@@ -169,11 +217,10 @@ void Animation::Write(const std::filesystem::path& file, double holdSeconds) {
     throw;
   }
   WebPDataClear(&data);
-  // The encoder's canvases and encoded frames are not needed once the file is made.
-  WebPAnimEncoderDelete(encoder.encoder);
-  encoder.encoder = nullptr;
+  encoder.coded.clear();
+  encoder.coded.shrink_to_fit();
 #ifdef __GLIBC__
-  // What the encoder's thread freed stays with the process until handed back.
+  // What the encoding threads freed stays with the process until handed back.
   ::malloc_trim(0);
 #endif
 }

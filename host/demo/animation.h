@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The demo's animation: frames of the panel encoded as an animated WebP on a thread of its own.
+// The demo's animation: frames of the panel encoded as an animated WebP on threads of its own.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,10 @@ class Animation {
   Animation(const Animation&) = delete;
   Animation& operator=(const Animation&) = delete;
 
-  // Hands the next frame to the encoder, which works on it while the caller goes on, and gives
-  // back a frame buffer to draw the one after into (one the encoder is done with, when it has
-  // one). Waits while a frame is already waiting for the encoder. A frame must have the animation's
-  // size. Throws Error when encoding any earlier frame failed.
+  // Hands the next frame to the encoders, which work on it while the caller goes on, and gives
+  // back a frame buffer to draw the one after into (one no encoding needs any more, when there is
+  // one). Waits while every encoding thread has a frame of its own waiting or in work. A frame
+  // must have the animation's size. Throws Error when encoding any earlier frame failed.
   Framebuffer Add(Framebuffer frame);
   int32_t Frames() const { return frames_; }
   // Ends the animation, the last frame held `holdSeconds` longer, and writes it to the file once

@@ -65,7 +65,7 @@ Framebuffer ContactSheet(const std::vector<Moment>& moments, const std::string& 
   for (size_t i = 0; i < moments.size(); ++i) {
     const int32_t left = kGap + static_cast<int32_t>(i % columns) * (cellWidth + kGap);
     const int32_t top = titleHeight + static_cast<int32_t>(i / columns) * (cellHeight + kGap);
-    Paste(sheet, moments[i].thumbnail, left, top);
+    Paste(sheet, Unpack(moments[i].thumbnail), left, top);
     const std::string clock = PanelClock(moments[i].time);
     captions.Draw(sheet, left, top + thumbHeight + 4, clock, kTimeColour);
     captions.Draw(sheet, left + captions.Width(clock + "  "), top + thumbHeight + 4,

@@ -103,8 +103,8 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
                                 ": " + std::to_string(recorder.Moments().size()) +
                                 " key moments (panel time)";
       const Framebuffer sheet = ContactSheet(recorder.Moments(), title, 5, recorder.Captions());
-      recorder.DropThumbnails();  // room for the PNG writer's copy of the sheet
-      WritePng(sheet, sheetFile);
+      recorder.DropThumbnails();  // the sheet holds them now
+      WritePng(sheet, sheetFile, PngRows::Unfiltered);
     }
 
     const char* outcome = stopped ? ", then stopped" : failed ? "" : ", every expectation held";

@@ -4,14 +4,15 @@
 
 #include <string>
 
-#include "host/render/scene.h"
+#include "host/demo/packed_picture.h"
 
 namespace panel::demo {
 
 struct Moment {
   double time = 0;
   std::string caption;
-  Framebuffer thumbnail;  // the panel as drawn at that pass, at the contact sheet's half size
+  // The panel as drawn at that pass, at the contact sheet's half size: a flight holds dozens.
+  PackedPicture thumbnail;
 };
 
 }  // namespace panel::demo

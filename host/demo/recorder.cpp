@@ -52,7 +52,7 @@ void Recorder::Finish() {
 }
 
 void Recorder::DropThumbnails() {
-  for (Moment& moment : momentList_) moment.thumbnail = Framebuffer();
+  for (Moment& moment : momentList_) moment.thumbnail = PackedPicture();
 #ifdef __GLIBC__
   // The thumbnails lie among smaller blocks that stay: their pages go back only when asked for.
   ::malloc_trim(0);
@@ -65,7 +65,7 @@ void Recorder::NoteNow(Panel& panel, const std::string& caption) {
 }
 
 void Recorder::Note(const Panel& panel, const std::string& caption, const Framebuffer& picture) {
-  momentList_.push_back({panel.Time(), caption, Thumbnail(picture)});
+  momentList_.push_back({panel.Time(), caption, Pack(Thumbnail(picture))});
   latest_ = caption;
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The SDL output device and its mixer.
+// The output device, SDL's or a silent one of our own, and its mixer.
 #include "platform/posix/audio_device.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "platform/posix/host_hooks.h"
 #include "platform/posix/internal.h"
+#include "platform/posix/sdl_audio.h"
 
 namespace panel::platform {
 namespace {
@@ -32,10 +33,13 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
     ++openDevices;
     return device;
   }
+  const SdlAudio* sdl = LoadSdlAudio();
+  if (!sdl) return nullptr;
+  device->sdl_ = sdl;
   // SDL would otherwise take over SIGINT and SIGTERM of the host that loaded the module, and
   // the process then ignores Ctrl-C.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   device->subsystemStarted_ = true;
   RouteAlsaMessages();
   SDL_AudioSpec wanted{};
@@ -47,10 +51,10 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
   wanted.userdata = device.get();
   SDL_AudioSpec obtained{};
   // No changes allowed: SDL converts our one format to the hardware's.
-  device->id_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  device->id_ = sdl->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device->id_ == 0) return nullptr;
   ++openDevices;
-  SDL_PauseAudioDevice(device->id_, 0);
+  sdl->PauseAudioDevice(device->id_, 0);
   return device;
 }
 
@@ -65,10 +69,10 @@ AudioDevice::~AudioDevice() {
     --openDevices;
   }
   if (id_ != 0) {
-    SDL_CloseAudioDevice(id_);  // waits for the callback to finish
+    sdl_->CloseAudioDevice(id_);  // waits for the callback to finish
     --openDevices;
   }
-  if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (subsystemStarted_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // Mixes a device buffer into nothing each buffer's length, as a sound card would take it, so the

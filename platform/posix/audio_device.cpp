@@ -29,7 +29,7 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
   // buffers' length at every close: a headless run would wait for a drain nobody hears. A driver
   // named in SDL_AUDIODRIVER still wins over it.
   if (silentOutput && std::getenv("SDL_AUDIODRIVER") == nullptr) {
-    device->silentClock_ = std::thread([raw = device.get()] { raw->RunSilently(); });
+    device->silent_ = true;
     ++openDevices;
     return device;
   }
@@ -59,13 +59,13 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
 }
 
 AudioDevice::~AudioDevice() {
-  if (silentClock_.joinable()) {
+  if (silent_) {
     {
       std::lock_guard lock(clockMutex_);
       stopping_ = true;
     }
     clockWake_.notify_all();
-    silentClock_.join();
+    if (silentClock_.joinable()) silentClock_.join();
     --openDevices;
   }
   if (id_ != 0) {
@@ -73,6 +73,12 @@ AudioDevice::~AudioDevice() {
     --openDevices;
   }
   if (subsystemStarted_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioDevice::Playing() {
+  if (!silent_) return;
+  std::lock_guard lock(clockMutex_);
+  if (!silentClock_.joinable() && !stopping_) silentClock_ = std::thread([this] { RunSilently(); });
 }
 
 // Mixes a device buffer into nothing each buffer's length, as a sound card would take it, so the

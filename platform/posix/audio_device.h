@@ -39,6 +39,9 @@ class AudioDevice {
   AudioDevice& operator=(const AudioDevice&) = delete;
 
   void Add(std::shared_ptr<Voice> voice);
+  // A voice has started: the silent output's clock runs from the first sound on, so that a host
+  // that plays nothing starts no thread for it.
+  void Playing();
   void Remove(const Voice* voice);
   std::mutex& mutex() { return mutex_; }
   // SDL's functions while the device is SDL's; null for the silent output, which needs no SDL.
@@ -57,6 +60,7 @@ class AudioDevice {
   std::vector<std::shared_ptr<Voice>> voices_;
   std::vector<int32_t> sums_;
   // The silent output's clock, in place of an SDL device.
+  bool silent_ = false;
   std::thread silentClock_;
   std::mutex clockMutex_;
   std::condition_variable clockWake_;

@@ -225,6 +225,7 @@ class SoundBuffer final : public Counted<SoundBuffer, IDirectSoundBuffer> {
       voice_->playing = true;
       voice_->looping = (flags & DSBPLAY_LOOPING) != 0;
     }
+    device_->Playing();
     ++plays;
     return DS_OK;
   }

@@ -124,5 +124,39 @@ INSTANTIATE_TEST_SUITE_P(
                           "ready"}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
+// A machine where SDL cannot be loaded: a library of its name that is no library comes first in
+// the search. Headless commands do not notice; a real device and a window say what is missing.
+TEST(WithoutSdl, HeadlessCommandsRunAndTheOthersSayWhatIsMissing) {
+  if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
+    GTEST_SKIP() << "needs the attitude director and the platform layer";
+  test::TempFolder folder;
+  folder.Write("broken/libSDL2-2.0.so.0", "");
+  folder.Write("click.panel", "load Vexo_EADI\nclick Vexo_EADI FdOnSwitchArea\npass\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* error;  // a line on stderr; "" for none at all
+  } cases[] = {
+      {{"run", "click.panel"}, 0, ""},
+      {{"info", "Vexo_EADI"}, 0, ""},
+      {{"run", "click.panel", "--audio"},
+       0,
+       "audio: cannot load libSDL2-2.0.so.0 (" /* the loader's reason */},
+      {{"view", "--control"}, 2, "panelhost view: cannot load the viewer ("},
+  };
+  for (const auto& command : cases) {
+    SCOPED_TRACE(command.arguments[0] + (command.arguments.size() > 2 ? " --audio" : ""));
+    const test::ProcessResult result =
+        test::RunPanelhost(command.arguments, folder.Path(),
+                           {"LD_LIBRARY_PATH=" + (folder.Path() / "broken").string(),
+                            "SDL_AUDIODRIVER", "SDL_VIDEODRIVER=dummy", "PANEL_SIM_DIR"});
+    EXPECT_EQ(result.exitCode, command.exitCode) << result.err;
+    if (*command.error == '\0')
+      EXPECT_EQ(result.err, "");
+    else
+      EXPECT_THAT(result.err, HasSubstr(command.error));
+  }
+}
+
 }  // namespace
 }  // namespace panel

@@ -19,6 +19,10 @@ foreach(gauge Vexo_EADI QM_tharsis.throttles)
 endforeach()
 # Each file finds the next relative to itself, so the tree can be installed anywhere and moved.
 set_target_properties(panelhost PROPERTIES INSTALL_RPATH "$ORIGIN/../${PANEL_LIBRARY_DESTINATION}")
+# panelhost's view module, which alone links SDL, lies beside our library.
+if(TARGET panelhost_view)
+  list(APPEND panel_gauges panelhost_view)
+endif()
 set_target_properties(panel_platform ${panel_gauges} PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS panelhost RUNTIME DESTINATION bin)

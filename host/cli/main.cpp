@@ -6,13 +6,10 @@
 #include "host/cli/commands.h"
 #include "host/cli/runtime_options.h"
 #include "host/core/error.h"
+#include "host/feed/feed_cli.h"
 #include "panel_version.h"
 #if PANEL_HAVE_VIEWER
-#include "host/viewer/viewer.h"
-#endif
-#include "host/feed/feed_cli.h"
-#if PANEL_HAVE_PANEL_VIEWER
-#include "host/panels/viewer/panel_viewer.h"
+#include "host/cli/view_module.h"
 #endif
 
 static int Main(int argc, char** argv) {
@@ -85,8 +82,6 @@ static int Main(int argc, char** argv) {
 #if PANEL_HAVE_VIEWER
   panel::viewer::ViewerOptions viewOptions;
   panel::viewer::DescribeOptions(*view, viewOptions);
-#endif
-#if PANEL_HAVE_PANEL_VIEWER
   panel::panels::PanelViewOptions panelViewOptions;
   panel::panels::DescribePanelViewOptions(*view, panelViewOptions);
 #endif
@@ -126,14 +121,8 @@ static int Main(int argc, char** argv) {
   if (*vars) return panel::cli::Vars(varsJson);
   if (*block) return panel::cli::Block(blockRequest);
   if (*demo) return panel::cli::Demo(out, demoScript);
-#if PANEL_HAVE_PANEL_VIEWER
-  if (*view && panel::panels::NamesPanelFile(viewOptions.modules))
-    return panel::panels::RunPanelView(
-        {viewOptions.modules[0], viewOptions.script, static_cast<double>(viewOptions.scale),
-         viewOptions.passesPerSecond, viewOptions.control, viewOptions.feed, panelViewOptions});
-#endif
 #if PANEL_HAVE_VIEWER
-  if (*view) return panel::viewer::Run(viewOptions);
+  if (*view) return panel::cli::View({viewOptions, panelViewOptions});
 #endif
   for (CLI::App* pending : {view})
     if (*pending) {

@@ -2,6 +2,8 @@
 // The packed DIB reader.
 #include "host/core/dib.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "host/core/error.h"
@@ -66,16 +68,22 @@ Bitmap ParsePackedDib(std::span<const uint8_t> bytes) {
     bitmap.palette[i] = uint32_t{bytes[at + 2]} << 16 | uint32_t{bytes[at + 1]} << 8 | bytes[at];
   }
   bitmap.indices.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const size_t columns = static_cast<size_t>(width);
   for (int64_t row = 0; row < height; ++row) {
     const int64_t storedRow = bottomUp ? height - 1 - row : row;
-    const size_t from = rowsAt + static_cast<size_t>(storedRow) * stride;
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t index = bytes[from + static_cast<size_t>(x)];
-      if (index >= paletteSize)
+    const uint8_t* from = bytes.data() + rowsAt + static_cast<size_t>(storedRow) * stride;
+    uint8_t* to = bitmap.indices.data() + static_cast<size_t>(row) * columns;
+    std::memcpy(to, from, columns);
+    // A full palette takes every index; a shorter one is checked a row at a time, and only a row
+    // that breaks it is searched for the pixel to name.
+    if (paletteSize == 256) continue;
+    uint8_t largest = 0;
+    for (size_t x = 0; x < columns; ++x) largest = std::max(largest, to[x]);
+    if (largest < paletteSize) continue;
+    for (size_t x = 0; x < columns; ++x)
+      if (to[x] >= paletteSize)
         throw Error("pixel (" + to_string(x) + "," + to_string(row) + ") uses colour " +
-                    to_string(index) + " of a " + to_string(paletteSize) + "-colour palette");
-      bitmap.indices[static_cast<size_t>(row) * static_cast<size_t>(width) + x] = index;
-    }
+                    to_string(to[x]) + " of a " + to_string(paletteSize) + "-colour palette");
   }
   return bitmap;
 }

@@ -8,6 +8,12 @@
 
 namespace panel::viewer {
 
+const char* const kControlCommands =
+    "set ID VALUE | bit ID BIT 0|1 | block WORD-OR-OFFSET VALUE | get ID | pause | run | step | "
+    "rate N | speed FACTOR | where GAUGE X Y | state | sync | screenshot FILE | window FILE | "
+    "script FILE | demo | ok (closes an open message box) | "
+    "quit";
+
 void DescribeOptions(CLI::App& view, ViewerOptions& options) {
   view.description(
       "open the panel in a window: the gauges at their natural size (or scaled), the mouse on "

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The SDL output device and its mixer.
+// The output device, SDL's or a silent one of our own, and its mixer.
 #include "platform/posix/audio_device.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "platform/posix/host_hooks.h"
 #include "platform/posix/internal.h"
+#include "platform/posix/sdl_audio.h"
 
 namespace panel::platform {
 namespace {
@@ -28,14 +29,17 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
   // buffers' length at every close: a headless run would wait for a drain nobody hears. A driver
   // named in SDL_AUDIODRIVER still wins over it.
   if (silentOutput && std::getenv("SDL_AUDIODRIVER") == nullptr) {
-    device->silentClock_ = std::thread([raw = device.get()] { raw->RunSilently(); });
+    device->silent_ = true;
     ++openDevices;
     return device;
   }
+  const SdlAudio* sdl = LoadSdlAudio();
+  if (!sdl) return nullptr;
+  device->sdl_ = sdl;
   // SDL would otherwise take over SIGINT and SIGTERM of the host that loaded the module, and
   // the process then ignores Ctrl-C.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   device->subsystemStarted_ = true;
   RouteAlsaMessages();
   SDL_AudioSpec wanted{};
@@ -47,28 +51,34 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
   wanted.userdata = device.get();
   SDL_AudioSpec obtained{};
   // No changes allowed: SDL converts our one format to the hardware's.
-  device->id_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  device->id_ = sdl->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device->id_ == 0) return nullptr;
   ++openDevices;
-  SDL_PauseAudioDevice(device->id_, 0);
+  sdl->PauseAudioDevice(device->id_, 0);
   return device;
 }
 
 AudioDevice::~AudioDevice() {
-  if (silentClock_.joinable()) {
+  if (silent_) {
     {
       std::lock_guard lock(clockMutex_);
       stopping_ = true;
     }
     clockWake_.notify_all();
-    silentClock_.join();
+    if (silentClock_.joinable()) silentClock_.join();
     --openDevices;
   }
   if (id_ != 0) {
-    SDL_CloseAudioDevice(id_);  // waits for the callback to finish
+    sdl_->CloseAudioDevice(id_);  // waits for the callback to finish
     --openDevices;
   }
-  if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (subsystemStarted_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioDevice::Playing() {
+  if (!silent_) return;
+  std::lock_guard lock(clockMutex_);
+  if (!silentClock_.joinable() && !stopping_) silentClock_ = std::thread([this] { RunSilently(); });
 }
 
 // Mixes a device buffer into nothing each buffer's length, as a sound card would take it, so the

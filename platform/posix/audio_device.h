@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The audio output behind DirectSound: one SDL device mixing the voices of its sound buffers.
+// The audio output behind DirectSound: one device, SDL's or a silent one, mixing the voices of
+// its sound buffers.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace panel::platform {
+
+struct SdlAudio;
 
 // The device's own format; SDL converts it to whatever the hardware takes.
 constexpr int kDeviceRate = 44100;
@@ -36,8 +39,13 @@ class AudioDevice {
   AudioDevice& operator=(const AudioDevice&) = delete;
 
   void Add(std::shared_ptr<Voice> voice);
+  // A voice has started: the silent output's clock runs from the first sound on, so that a host
+  // that plays nothing starts no thread for it.
+  void Playing();
   void Remove(const Voice* voice);
   std::mutex& mutex() { return mutex_; }
+  // SDL's functions while the device is SDL's; null for the silent output, which needs no SDL.
+  const SdlAudio* sdl() const { return sdl_; }
 
  private:
   AudioDevice() = default;
@@ -45,12 +53,14 @@ class AudioDevice {
   void Mix(int16_t* output, size_t frames);
   void RunSilently();
 
+  const SdlAudio* sdl_ = nullptr;
   bool subsystemStarted_ = false;
   SDL_AudioDeviceID id_ = 0;
   std::mutex mutex_;
   std::vector<std::shared_ptr<Voice>> voices_;
   std::vector<int32_t> sums_;
   // The silent output's clock, in place of an SDL device.
+  bool silent_ = false;
   std::thread silentClock_;
   std::mutex clockMutex_;
   std::condition_variable clockWake_;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// DirectSound: static secondary buffers played through the mixer of an SDL output device.
+// DirectSound: static secondary buffers played through the mixer of an output device.
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -10,6 +10,8 @@
 #include "platform/posix/audio_device.h"
 #include "platform/posix/host_hooks.h"
 #include "platform/posix/internal.h"
+#include "platform/posix/sdl_audio.h"
+#include "platform/posix/silent_conversion.h"
 #include "platform/win32.h"
 
 namespace panel::platform {
@@ -48,16 +50,31 @@ bool IsPlayableFormat(const WAVEFORMATEX& format) {
 }
 
 // The buffer's whole frames in the device's format. SDL_BuildAudioCVT and SDL_ConvertAudio give
-// the full length with a clean end, which SDL_AudioStream does not in this SDL version.
-HRESULT Convert(const std::vector<uint8_t>& bytes, const WAVEFORMATEX& format, DWORD rate,
-                std::vector<int16_t>& frames) {
+// the full length with a clean end, which SDL_AudioStream does not in this SDL version. The silent
+// output converts without SDL, to the same length.
+HRESULT Convert(const AudioDevice& device, const std::vector<uint8_t>& bytes,
+                const WAVEFORMATEX& format, DWORD rate, std::vector<int16_t>& frames) {
+  size_t whole = bytes.size() / format.nBlockAlign * format.nBlockAlign;
+  const SdlAudio* sdl = device.sdl();
+  if (!sdl) {
+    const size_t sourceFrames = whole / format.nBlockAlign;
+    if (uint64_t{DeviceFrames(sourceFrames, rate)} * kDeviceChannels * sizeof(int16_t) >
+        kLargestConversion)
+      return DSERR_OUTOFMEMORY;
+    try {
+      ConvertForSilence(bytes.data(), sourceFrames, format.wBitsPerSample, format.nChannels, rate,
+                        frames);
+    } catch (const std::bad_alloc&) {
+      return DSERR_OUTOFMEMORY;
+    }
+    return DS_OK;
+  }
   SDL_AudioCVT conversion;
   SDL_AudioFormat source = format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-  if (SDL_BuildAudioCVT(&conversion, source, static_cast<Uint8>(format.nChannels),
-                        static_cast<int>(rate), AUDIO_S16SYS, kDeviceChannels, kDeviceRate) < 0) {
+  if (sdl->BuildAudioCVT(&conversion, source, static_cast<Uint8>(format.nChannels),
+                         static_cast<int>(rate), AUDIO_S16SYS, kDeviceChannels, kDeviceRate) < 0) {
     return DSERR_BADFORMAT;
   }
-  size_t whole = bytes.size() / format.nBlockAlign * format.nBlockAlign;
   uint64_t workBytes = uint64_t{whole} * static_cast<uint64_t>(conversion.len_mult);
   if (workBytes > kLargestConversion) return DSERR_OUTOFMEMORY;
   try {
@@ -65,7 +82,7 @@ HRESULT Convert(const std::vector<uint8_t>& bytes, const WAVEFORMATEX& format, D
     std::memcpy(work.data(), bytes.data(), whole);
     conversion.buf = work.data();
     conversion.len = static_cast<int>(whole);
-    if (whole > 0 && SDL_ConvertAudio(&conversion) != 0) return DSERR_GENERIC;
+    if (whole > 0 && sdl->ConvertAudio(&conversion) != 0) return DSERR_GENERIC;
     size_t produced = whole == 0 ? 0 : static_cast<size_t>(conversion.len_cvt);
     size_t samples = produced / sizeof(int16_t) / kDeviceChannels * kDeviceChannels;
     frames.resize(samples);
@@ -122,7 +139,8 @@ class SoundBuffer final : public Counted<SoundBuffer, IDirectSoundBuffer> {
 
   // Silence of the buffer's length, in the device's format, before anything is written.
   HRESULT Start() {
-    if (HRESULT result = Convert(bytes_, format_, frequency_, voice_->frames); FAILED(result)) {
+    if (HRESULT result = Convert(*device_, bytes_, format_, frequency_, voice_->frames);
+        FAILED(result)) {
       return result;
     }
     device_->Add(voice_);
@@ -207,6 +225,7 @@ class SoundBuffer final : public Counted<SoundBuffer, IDirectSoundBuffer> {
       voice_->playing = true;
       voice_->looping = (flags & DSBPLAY_LOOPING) != 0;
     }
+    device_->Playing();
     ++plays;
     return DS_OK;
   }
@@ -306,7 +325,7 @@ class SoundBuffer final : public Counted<SoundBuffer, IDirectSoundBuffer> {
   // The mixer's copy follows what was written; playing goes on at the same place.
   HRESULT Reconvert() {
     std::vector<int16_t> frames;
-    if (HRESULT result = Convert(bytes_, format_, frequency_, frames); FAILED(result)) {
+    if (HRESULT result = Convert(*device_, bytes_, format_, frequency_, frames); FAILED(result)) {
       return result;
     }
     std::lock_guard lock(device_->mutex());

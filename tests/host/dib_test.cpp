@@ -64,6 +64,7 @@ TEST(PackedDib, RefusesMalformedBitmapsSayingWhy) {
       {"palette", 33, 1, false, "more than 256"},
       {"short rows", 59, 0, true, "palette and rows need 60 bytes, 59 given"},
       {"index", 52, 7, false, "pixel (0,1) uses colour 7 of a 3-colour palette"},
+      {"index at a row's end", 58, 3, false, "pixel (2,0) uses colour 3 of a 3-colour palette"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> dib = SmallDib();

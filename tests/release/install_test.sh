@@ -40,7 +40,7 @@ check_tree() {
   local prefix=$1 what=$2 file
   for file in bin/panelhost \
     lib/panelhost/libpanel_platform.so lib/panelhost/Vexo_EADI.gau \
-    lib/panelhost/QM_tharsis.throttles.gau \
+    lib/panelhost/QM_tharsis.throttles.gau lib/panelhost/libpanelhost_view.so \
     share/panelhost/README.md share/panelhost/demo/approach.panel \
     share/panelhost/flightgear/panelhost.xml share/panelhost/flightgear/panelhost-c172p.xml \
     share/panelhost/throttles/levers.panel share/panelhost/examples/eadi-banked.panel \
@@ -53,8 +53,8 @@ check_tree() {
 
   local libraries
   libraries=$(cd "$prefix/lib/panelhost" 2>/dev/null && ls | tr '\n' ' ')
-  [ "$libraries" = "QM_tharsis.throttles.gau Vexo_EADI.gau libpanel_platform.so " ] ||
-    fail "$what: lib/panelhost holds '$libraries', not just our library and the two gauges"
+  [ "$libraries" = "QM_tharsis.throttles.gau Vexo_EADI.gau libpanel_platform.so libpanelhost_view.so " ] ||
+    fail "$what: lib/panelhost holds '$libraries', not just our libraries and the two gauges"
 
   # Each binary finds the next relative to itself and names no folder of this machine.
   local expected
@@ -70,6 +70,7 @@ bin/panelhost $ORIGIN/../lib/panelhost
 lib/panelhost/libpanel_platform.so $ORIGIN
 lib/panelhost/Vexo_EADI.gau $ORIGIN
 lib/panelhost/QM_tharsis.throttles.gau $ORIGIN
+lib/panelhost/libpanelhost_view.so $ORIGIN
 TABLE
   return 0
 }
@@ -87,6 +88,10 @@ install_and_move() {
 
   run_in "$elsewhere" "$prefix/bin/panelhost" --help || true
   run_in "$elsewhere" "$prefix/bin/panelhost" info Vexo_EADI || true
+  # The window's module, found beside our library in the moved tree.
+  echo quit | run_in "$elsewhere" env SDL_VIDEODRIVER=dummy "$prefix/bin/panelhost" view --control ||
+    true
+  grep -q "^ready" "$work/out.txt" || fail "the moved installation's viewer did not start"
 
   # A script of the user's own, with its picture written where the user is.
   cat >"$elsewhere/banked.panel" <<'SCRIPT'

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// Which libraries each panelhost command brings into its process: the headless ones never SDL
+// (nor the sound and display libraries behind it), a window and a real sound device still do.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "test_support.h"
+
+namespace panel {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Every file the dynamic loader opened in the process, from its own log (LD_DEBUG=files), whether
+// the program named it or dlopen asked for it later.
+std::string LoadedFiles(const std::filesystem::path& folder) {
+  std::string files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.path().filename().string().starts_with("loader.")) continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);)
+      if (const size_t at = line.find("file="); at != std::string::npos)
+        files += line.substr(at, line.find(' ', at) - at) + "\n";
+  }
+  return files;
+}
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;  // besides the loader's log
+  bool mapsSdl;
+  const char* printed;  // on standard output, "" for anything
+  // The click's samples reach SDL's disk device: a flight lasts long enough for them to be
+  // written, a run of one pass may end first.
+  bool soundWritten = false;
+};
+
+class LoadedLibraries : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(LoadedLibraries, OnlyAWindowOrARealSoundDeviceBringsSdl) {
+  if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
+    GTEST_SKIP() << "needs the attitude director and the platform layer";
+  const CommandCase& command = GetParam();
+  test::TempFolder folder;
+  // Both gauges, a click of the attitude director's switch (its sound converted and played) and
+  // a pass: everything a headless run does.
+  folder.Write("both.panel",
+               "load Vexo_EADI\nload QM_tharsis.throttles\nclick Vexo_EADI FdOnSwitchArea\n"
+               "pass\nexpect block fdOn 1\n");
+  folder.Write("flight.panel",
+               "load Vexo_EADI\nmodel approach\nclick Vexo_EADI FdOnSwitchArea\nwait 0.5\n");
+  folder.Write("quit.txt", "quit\n");
+  std::vector<std::string> argv = {test::kPanelhost.string()};
+  argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
+  std::vector<std::string> environment = {"PANEL_GAUGE_PATH=" + test::kGaugeDir.string(),
+                                          "PANEL_SIM_DIR",
+                                          "SDL_AUDIODRIVER",
+                                          "SDL_DISKAUDIOFILE",
+                                          "LD_DEBUG=files",
+                                          "LD_DEBUG_OUTPUT=" + (folder.Path() / "loader").string()};
+  environment.insert(environment.end(), command.environment.begin(), command.environment.end());
+  const test::ProcessResult result = test::FinishProcess(
+      test::StartProcess(argv, folder.Path(), environment, folder.Path() / "quit.txt"), 120);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr(command.printed));
+
+  const std::string files = LoadedFiles(folder.Path());
+  ASSERT_THAT(files, HasSubstr("libpanel_platform.so")) << "the loader's log is read";
+  if (command.mapsSdl) {
+    EXPECT_THAT(files, HasSubstr("libSDL2")) << files;
+  } else {
+    for (const char* library : {"libSDL2", "libpulse", "libasound", "libX11", "libwayland"})
+      EXPECT_THAT(files, Not(HasSubstr(library))) << files;
+  }
+  if (command.soundWritten) {
+    std::error_code error;
+    EXPECT_GT(std::filesystem::file_size(folder.Path() / "audio.raw", error), 0u)
+        << "the click reached the sound device";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LoadedLibraries,
+    ::testing::Values(CommandCase{"RunOfBothGaugesWithAClick",
+                                  {"run", "both.panel", "--json"},
+                                  {},
+                                  false,
+                                  "\"plays\": 1"},
+                      CommandCase{"Info", {"info", "Vexo_EADI"}, {}, false, "Vexo_EADI"},
+                      CommandCase{"Vars", {"vars"}, {}, false, ""},
+                      CommandCase{"Block", {"block", "--json"}, {}, false, "fdOn"},
+                      CommandCase{"DemoWithoutAudio",
+                                  {"demo", "--script", "flight.panel", "--out", "out"},
+                                  {},
+                                  false,
+                                  "clicks       1 played"},
+                      CommandCase{"RunWithAudio",
+                                  {"run", "both.panel", "--audio"},
+                                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=audio.raw"},
+                                  true,
+                                  ""},
+                      CommandCase{"DemoWithAudio",
+                                  {"demo", "--script", "flight.panel", "--out", "out", "--audio"},
+                                  {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=audio.raw"},
+                                  true,
+                                  "clicks       1 played",
+                                  true},
+                      CommandCase{"ViewerWindow",
+                                  {"view", "--control"},
+                                  {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
+                                  true,
+                                  "ready"},
+                      CommandCase{
+                          "PanelFileWindows",
+                          {"view", "--control", PANEL_TEST_SHARE_DIR "/panels/jet/panel.cfg"},
+                          {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"},
+                          true,
+                          "ready"}),
+    [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
+
+// A machine where SDL cannot be loaded: a library of its name that is no library comes first in
+// the search. Headless commands do not notice; a real device and a window say what is missing.
+TEST(WithoutSdl, HeadlessCommandsRunAndTheOthersSayWhatIsMissing) {
+  if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
+    GTEST_SKIP() << "needs the attitude director and the platform layer";
+  test::TempFolder folder;
+  folder.Write("broken/libSDL2-2.0.so.0", "");
+  folder.Write("click.panel", "load Vexo_EADI\nclick Vexo_EADI FdOnSwitchArea\npass\n");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* error;  // a line on stderr; "" for none at all
+  } cases[] = {
+      {{"run", "click.panel"}, 0, ""},
+      {{"info", "Vexo_EADI"}, 0, ""},
+      {{"run", "click.panel", "--audio"},
+       0,
+       "audio: cannot load libSDL2-2.0.so.0 (" /* the loader's reason */},
+      {{"view", "--control"}, 2, "panelhost view: cannot load the viewer ("},
+  };
+  for (const auto& command : cases) {
+    SCOPED_TRACE(command.arguments[0] + (command.arguments.size() > 2 ? " --audio" : ""));
+    const test::ProcessResult result =
+        test::RunPanelhost(command.arguments, folder.Path(),
+                           {"LD_LIBRARY_PATH=" + (folder.Path() / "broken").string(),
+                            "SDL_AUDIODRIVER", "SDL_VIDEODRIVER=dummy", "PANEL_SIM_DIR"});
+    EXPECT_EQ(result.exitCode, command.exitCode) << result.err;
+    if (*command.error == '\0')
+      EXPECT_EQ(result.err, "");
+    else
+      EXPECT_THAT(result.err, HasSubstr(command.error));
+  }
+}
+
+}  // namespace
+}  // namespace panel

@@ -17,16 +17,49 @@ foreach(gauge Vexo_EADI QM_tharsis.throttles)
     list(APPEND panel_gauges ${gauge})
   endif()
 endforeach()
-# Each file finds the next relative to itself, so the tree can be installed anywhere and moved.
-set_target_properties(panelhost PROPERTIES INSTALL_RPATH "$ORIGIN/../${PANEL_LIBRARY_DESTINATION}")
 # panelhost's view module, which alone links SDL, lies beside our library.
 if(TARGET panelhost_view)
   list(APPEND panel_gauges panelhost_view)
 endif()
-set_target_properties(panel_platform ${panel_gauges} PROPERTIES INSTALL_RPATH "$ORIGIN")
-
 install(TARGETS panelhost RUNTIME DESTINATION bin)
 install(TARGETS panel_platform ${panel_gauges} LIBRARY DESTINATION ${PANEL_LIBRARY_DESTINATION})
+
+# Each file finds the next relative to itself, in the build tree as in an installed tree, which
+# can be installed anywhere and moved. CMake's own rewrite at install pads the build tree's path
+# with empty entries, which the loader reads as the current folder, so that a build-tree panelhost
+# would load a library of that name from wherever it is started. So each binary is linked with its
+# build-tree path alone, which must be at least as long as the installed one (an entry of its own
+# folder lengthens it harmlessly), and the installed copy's path is written over it.
+function(panel_relative_runpath target destination build_path install_path)
+  string(LENGTH "${build_path}" build_length)
+  string(LENGTH "${install_path}" install_length)
+  if(build_length LESS install_length)
+    message(FATAL_ERROR "${target}: the build path ${build_path} is shorter than ${install_path}")
+  endif()
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "${build_path}")
+  if(NOT build_path STREQUAL install_path)
+    install(CODE "file(RPATH_CHANGE
+      FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\"
+      OLD_RPATH \"${build_path}\" NEW_RPATH \"${install_path}\")")
+  endif()
+endfunction()
+
+# The build tree's folders: panelhost's own, our library's (and the view module's), the gauges'.
+set(panel_library_dir ${CMAKE_BINARY_DIR}/lib)
+file(RELATIVE_PATH panel_host_to_library ${PROJECT_BINARY_DIR}/host/cli ${panel_library_dir})
+file(RELATIVE_PATH panel_gauges_to_library ${PANEL_GAUGE_DIR} ${panel_library_dir})
+panel_relative_runpath(panelhost bin "$ORIGIN/${panel_host_to_library}:$ORIGIN"
+  "$ORIGIN/../${PANEL_LIBRARY_DESTINATION}")
+panel_relative_runpath(panel_platform ${PANEL_LIBRARY_DESTINATION} "$ORIGIN" "$ORIGIN")
+foreach(module ${panel_gauges})
+  if(module STREQUAL "panelhost_view")
+    panel_relative_runpath(${module} ${PANEL_LIBRARY_DESTINATION} "$ORIGIN" "$ORIGIN")
+  else()
+    panel_relative_runpath(${module} ${PANEL_LIBRARY_DESTINATION}
+      "$ORIGIN/${panel_gauges_to_library}" "$ORIGIN")
+  endif()
+endforeach()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/share/demo ${PROJECT_SOURCE_DIR}/share/flightgear
   ${PROJECT_SOURCE_DIR}/share/throttles DESTINATION ${PANEL_SHARE_DESTINATION})

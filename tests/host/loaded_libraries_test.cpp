@@ -158,5 +158,40 @@ TEST(WithoutSdl, HeadlessCommandsRunAndTheOthersSayWhatIsMissing) {
   }
 }
 
+// Nothing in the folder a program is started in is taken for one of its libraries: a library
+// path with an empty entry would search that folder before the system's.
+TEST(LibrarySearch, TheStartingFolderIsNeverSearched) {
+  if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
+    GTEST_SKIP() << "needs the attitude director and the platform layer";
+  test::TempFolder folder;
+  // Files that are no libraries, named as what panelhost, the platform layer, the gauges and
+  // SDL's sound need; the loader refuses such a file outright if it ever opens one.
+  for (const char* library : {"libc.so.6", "libstdc++.so.6", "libm.so.6", "libinih.so.1",
+                              "libpanel_platform.so", "libSDL2-2.0.so.0", "libasound.so.2"})
+    folder.Write(library, "");
+  folder.Write("click.panel",
+               "load Vexo_EADI\nload QM_tharsis.throttles\nclick Vexo_EADI FdOnSwitchArea\n"
+               "pass\n");
+  const test::ProcessResult result =
+      test::RunPanelhost({"run", "click.panel", "--audio"}, folder.Path(),
+                         {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + (folder.Path() / "loader").string(),
+                          "SDL_AUDIODRIVER=dummy", "PANEL_SIM_DIR"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // Each place the loader tried, from its log: a relative one is the starting folder.
+  std::vector<std::string> tried;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    if (!entry.path().filename().string().starts_with("loader.")) continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);)
+      if (const size_t at = line.find("trying file="); at != std::string::npos)
+        tried.push_back(line.substr(at + 12));
+  }
+  ASSERT_THAT(tried, ::testing::Contains(HasSubstr("libSDL2"))) << "the loader's log is read";
+  for (const std::string& file : tried) {
+    EXPECT_TRUE(file.starts_with("/")) << "the loader tried " << file;
+    EXPECT_FALSE(file.starts_with(folder.Path().string())) << "the loader tried " << file;
+  }
+}
+
 }  // namespace
 }  // namespace panel

@@ -197,6 +197,7 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
   const PixelRect area = unclipped.Intersect(clip);
   if (area.Empty()) return;
   const FixedMap map(SphereMap(sprite, values, texture.width, texture.height).ForPixelCentres());
+  const FlatRuns flat = MakeFlatRuns(map.dx, map.dy);
   for (int64_t y = area.top; y < area.bottom; ++y) {
     const int64_t row = y - top;
     uint32_t* frameRow = FrameRow(frame, y);
@@ -212,7 +213,7 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
       const int64_t to = std::min(left + run->start + run->length, area.right);
       if (from >= to) continue;
       SampleTextureRun(texture, Advanced(WalkFrom(map, start, y), from - start), frameRow + from,
-                       to - from, simd);
+                       to - from, simd, &flat);
     }
   }
 }

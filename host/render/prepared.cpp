@@ -2,6 +2,8 @@
 // Bitmaps converted once into the forms the fast path draws from.
 #include "host/render/prepared.h"
 
+#include <algorithm>
+
 #include "host/render/pixels.h"
 
 namespace panel::render {
@@ -31,6 +33,34 @@ RowRuns CollectRuns(int32_t width, int32_t height, Keep keep) {
   }
   result.rows.push_back(static_cast<uint32_t>(result.runs.size()));
   return result;
+}
+
+// The chessboard distance from each texel to the nearest texel that is not flat or lies outside
+// the bitmap, capped at 255: two raster passes over the eight neighbours are exact for it.
+std::vector<uint8_t> FlatReach(const TextureForm& form) {
+  const int32_t width = form.width, height = form.height, stride = form.stride;
+  std::vector<uint8_t> reach(form.pixels.size(), 0);
+  const auto at = [&](int32_t x, int32_t y) -> int32_t {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return reach[static_cast<size_t>(y) * stride + x];
+  };
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t i = static_cast<size_t>(y) * stride + x;
+      if (form.pixels[i] < kFlatTexel) continue;
+      const int32_t nearest =
+          std::min({at(x - 1, y), at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1)});
+      reach[i] = static_cast<uint8_t>(std::min(nearest + 1, 255));
+    }
+  for (int32_t y = height - 1; y >= 0; --y)
+    for (int32_t x = width - 1; x >= 0; --x) {
+      const size_t i = static_cast<size_t>(y) * stride + x;
+      if (reach[i] == 0) continue;
+      const int32_t nearest =
+          std::min({at(x + 1, y), at(x + 1, y + 1), at(x, y + 1), at(x - 1, y + 1)});
+      reach[i] = static_cast<uint8_t>(std::min<int32_t>(reach[i], nearest + 1));
+    }
+  return reach;
 }
 
 }  // namespace
@@ -86,6 +116,7 @@ TextureForm MakeTextureForm(const Bitmap& bitmap) {
       row[x] = colour | (flat ? kFlatTexel : kEdgeTexel);
     }
   }
+  form.flatReach = FlatReach(form);
   return form;
 }
 

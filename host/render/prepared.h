@@ -45,11 +45,17 @@ constexpr int32_t kTurnBorder = 2;
 // and lower-right neighbours are the same colour (kFlatTexel), where filtering changes nothing.
 constexpr uint32_t kFlatTexel = 0xFF000000u;
 constexpr uint32_t kEdgeTexel = 0xFE000000u;
+//
+// flatReach holds, per texel and with the same stride, how far the flat texels around it reach:
+// every texel less than that many rows and columns away is flat and inside the bitmap, so all of
+// them have its colour (a flat texel shares it with its right and lower neighbours). Zero for a
+// texel that is not flat; the repeated column and row hold zero.
 struct TextureForm {
   int32_t width = 0;
   int32_t height = 0;
   int32_t stride = 0;
   std::vector<uint32_t> pixels;
+  std::vector<uint8_t> flatReach;
 };
 
 // For the sphere mask: per row, the window's runs, the runs drawn in the mask's own colours and

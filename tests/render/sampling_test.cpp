@@ -71,15 +71,23 @@ TEST(TextureSampling, EveryLevelSamplesWhatTheScalarFormSamples) {
       const int64_t n = count(random);
       std::vector<uint32_t> expected(static_cast<size_t>(n), 0);
       render::SampleTextureRun(texture, walk, expected.data(), n, SimdLevel::Scalar);
-      for (const SimdLevel level : levels) {
-        std::vector<uint32_t> actual(static_cast<size_t>(n), 0);
-        render::SampleTextureRun(texture, walk, actual.data(), n, level);
-        for (int64_t i = 0; i < n; ++i)
-          ASSERT_EQ(actual[i], expected[i])
-              << render::SimdName(level) << " on " << size.width << "x" << size.height
-              << ", walk from " << walk.x << "," << walk.y << " by " << walk.dx << "," << walk.dy
-              << ", pixel " << i << " of " << n;
-      }
+      // Flat fields filled unsampled, and flat runs made for other steps, which must not be used.
+      const render::FlatRuns flat = render::MakeFlatRuns(walk.dx, walk.dy);
+      const render::FlatRuns otherSteps = render::MakeFlatRuns(walk.dx / 4, walk.dy + 1);
+      const struct {
+        const char* name;
+        const render::FlatRuns* runs;
+      } fills[] = {{"sampled", nullptr}, {"filled", &flat}, {"other steps", &otherSteps}};
+      for (const SimdLevel level : levels)
+        for (const auto& fill : fills) {
+          std::vector<uint32_t> actual(static_cast<size_t>(n), 0);
+          render::SampleTextureRun(texture, walk, actual.data(), n, level, fill.runs);
+          for (int64_t i = 0; i < n; ++i)
+            ASSERT_EQ(actual[i], expected[i])
+                << render::SimdName(level) << " " << fill.name << " on " << size.width << "x"
+                << size.height << ", walk from " << walk.x << "," << walk.y << " by " << walk.dx
+                << "," << walk.dy << ", pixel " << i << " of " << n;
+        }
     }
   }
 }

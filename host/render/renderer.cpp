@@ -117,16 +117,83 @@ struct Renderer::State {
   // image drawn before a sprite leaves alone the pixels the sprite will write anyway: the
   // background under the sphere's window is most of a frame's copying.
   void DrawElements(const GaugeScene& scene, Framebuffer& frame, const render::PixelRect& clip,
-                    bool onlyOverlapping) {
+                    bool onlyOverlapping, size_t first = 0) {
     size_t coveredUntil = 0;
     render::Cover cover;
-    for (size_t i = 0; i < scene.elements.size(); ++i) {
+    for (size_t i = first; i < scene.elements.size(); ++i) {
       const SceneElement& item = scene.elements[i];
       if (item.element == nullptr || item.values.hidden) continue;
       if (fast && i >= coveredUntil) std::tie(coveredUntil, cover) = CoverFrom(scene, i + 1);
       if (onlyOverlapping && Bounds(scene, item).Intersect(clip).Empty()) continue;
       DrawElement(scene, item, frame, clip, cover);
     }
+  }
+
+  // The first element that draws when it is an image copied at a whole-pixel place, with its form
+  // and place; null when the first to draw is of another kind.
+  struct FirstImage {
+    size_t index = 0;
+    const render::CopyForm* image = nullptr;
+    render::ImagePlacement place{};
+  };
+  FirstImage FirstCopiedImage(const GaugeScene& scene) {
+    if (scene.bitmaps == nullptr) return {};
+    for (size_t i = 0; i < scene.elements.size(); ++i) {
+      const SceneElement& item = scene.elements[i];
+      if (item.element == nullptr || item.values.hidden) continue;
+      const ElementHeader& element = *item.element;
+      std::optional<uint32_t> id;
+      render::ImagePlacement place{};
+      switch (element.kind) {
+        case StaticImage:
+          id = static_cast<uint32_t>(element.imageId);
+          place = render::PlaceAtPosition(element);
+          break;
+        case Slider:
+          id = static_cast<uint32_t>(element.imageId);
+          place = render::PlaceSlider(As<SliderElement>(element), item.values);
+          break;
+        case Icon:
+          id = render::IconBitmapId(element, item.values.state);
+          place = render::PlaceAtPosition(element);
+          break;
+        default:
+          return {};
+      }
+      const Bitmap* bitmap = id ? Find(scene, *id) : nullptr;
+      if (bitmap == nullptr) return {};  // draws nothing: the next one would come first
+      return {i, &bitmaps.Find(*scene.bitmaps, *id)->Copy(*bitmap), place};
+    }
+    return {};
+  }
+
+  // The area from opaque black, then every element that reaches into it. A first image drawn see-
+  // through over black leaves its own black pixels opaque black, so it is copied whole instead,
+  // and black fills only the area around it.
+  void DrawFromBlack(const GaugeScene& scene, Framebuffer& frame, const render::PixelRect& clip) {
+    const render::Cover cover = CoverFrom(scene, 0).second;
+    const FirstImage first = FirstCopiedImage(scene);
+    if (first.image == nullptr) {
+      render::FillFast(render::kOpaque, frame, clip, cover);
+      return DrawElements(scene, frame, clip, true);
+    }
+    const render::PixelRect box =
+        render::PixelRect{first.place.left, first.place.top, first.place.left + first.image->width,
+                          first.place.top + first.image->height}
+            .Intersect(clip);
+    if (box.Empty()) {
+      render::FillFast(render::kOpaque, frame, clip, cover);
+    } else {
+      for (const render::PixelRect& around :
+           {render::PixelRect{clip.left, clip.top, clip.right, box.top},
+            render::PixelRect{clip.left, box.bottom, clip.right, clip.bottom},
+            render::PixelRect{clip.left, box.top, box.left, box.bottom},
+            render::PixelRect{box.right, box.top, clip.right, box.bottom}})
+        if (!around.Empty()) render::FillFast(render::kOpaque, frame, around, cover);
+      render::DrawImageFast(*first.image, first.place, false, frame, clip,
+                            CoverFrom(scene, first.index + 1).second);
+    }
+    DrawElements(scene, frame, clip, true, first.index + 1);
   }
 
   // The frame pixels an element's drawing can change; empty when it draws nothing.
@@ -239,8 +306,7 @@ void Renderer::DrawWithin(const GaugeScene& scene, Framebuffer& frame,
                           const render::PixelRect& area) {
   const render::PixelRect clip = area.Intersect({0, 0, frame.width, frame.height});
   if (clip.Empty()) return;
-  render::FillFast(render::kOpaque, frame, clip, state_->CoverFrom(scene, 0).second);
-  state_->DrawElements(scene, frame, clip, true);
+  state_->DrawFromBlack(scene, frame, clip);
 }
 
 void Renderer::Draw(const GaugeScene& scene, Framebuffer& frame) {

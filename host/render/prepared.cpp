@@ -35,31 +35,26 @@ RowRuns CollectRuns(int32_t width, int32_t height, Keep keep) {
   return result;
 }
 
-// The chessboard distance from each texel to the nearest texel that is not flat or lies outside
-// the bitmap, capped at 255: two raster passes over the eight neighbours are exact for it.
-std::vector<uint8_t> FlatReach(const TextureForm& form) {
+// Per texel, the side of the largest square of flat texels with the texel at the corner that
+// reaches `left` and `up` as asked, from the squares of its neighbours that way.
+std::vector<uint8_t> FlatReach(const TextureForm& form, bool left, bool up) {
   const int32_t width = form.width, height = form.height, stride = form.stride;
   std::vector<uint8_t> reach(form.pixels.size(), 0);
   const auto at = [&](int32_t x, int32_t y) -> int32_t {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
     return reach[static_cast<size_t>(y) * stride + x];
   };
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
-      const size_t i = static_cast<size_t>(y) * stride + x;
-      if (form.pixels[i] < kFlatTexel) continue;
-      const int32_t nearest =
-          std::min({at(x - 1, y), at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1)});
-      reach[i] = static_cast<uint8_t>(std::min(nearest + 1, 255));
+  const int32_t sx = left ? -1 : 1, sy = up ? -1 : 1;
+  for (int32_t j = 0; j < height; ++j) {
+    const int32_t y = up ? j : height - 1 - j;
+    for (int32_t i = 0; i < width; ++i) {
+      const int32_t x = left ? i : width - 1 - i;
+      const size_t texel = static_cast<size_t>(y) * stride + x;
+      if (form.pixels[texel] < kFlatTexel) continue;
+      const int32_t side = 1 + std::min({at(x + sx, y), at(x, y + sy), at(x + sx, y + sy)});
+      reach[texel] = static_cast<uint8_t>(std::min(side, 255));
     }
-  for (int32_t y = height - 1; y >= 0; --y)
-    for (int32_t x = width - 1; x >= 0; --x) {
-      const size_t i = static_cast<size_t>(y) * stride + x;
-      if (reach[i] == 0) continue;
-      const int32_t nearest =
-          std::min({at(x + 1, y), at(x + 1, y + 1), at(x, y + 1), at(x - 1, y + 1)});
-      reach[i] = static_cast<uint8_t>(std::min<int32_t>(reach[i], nearest + 1));
-    }
+  }
   return reach;
 }
 
@@ -116,7 +111,8 @@ TextureForm MakeTextureForm(const Bitmap& bitmap) {
       row[x] = colour | (flat ? kFlatTexel : kEdgeTexel);
     }
   }
-  form.flatReach = FlatReach(form);
+  for (size_t direction = 0; direction < form.flatReach.size(); ++direction)
+    form.flatReach[direction] = FlatReach(form, (direction & 1) != 0, (direction & 2) != 0);
   return form;
 }
 

@@ -2,6 +2,7 @@
 // Bitmaps converted once into the forms the fast path draws from.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -46,17 +47,22 @@ constexpr int32_t kTurnBorder = 2;
 constexpr uint32_t kFlatTexel = 0xFF000000u;
 constexpr uint32_t kEdgeTexel = 0xFE000000u;
 //
-// flatReach holds, per texel and with the same stride, how far the flat texels around it reach:
-// every texel less than that many rows and columns away is flat and inside the bitmap, so all of
-// them have its colour (a flat texel shares it with its right and lower neighbours). Zero for a
-// texel that is not flat; the repeated column and row hold zero.
+// flatReach holds, for each way a walk can go (FlatDirection) and per texel with the same stride,
+// the side of the largest square of flat texels inside the bitmap that has the texel at its corner
+// and reaches that way from it: all of them have its colour, as a flat texel shares it with its
+// right and lower neighbours. Zero for a texel that is not flat; the repeated column and row hold
+// zero. Capped at 255.
 struct TextureForm {
   int32_t width = 0;
   int32_t height = 0;
   int32_t stride = 0;
   std::vector<uint32_t> pixels;
-  std::vector<uint8_t> flatReach;
+  std::array<std::vector<uint8_t>, 4> flatReach;
 };
+// The square that reaches left when the walk's x step is negative, up when its y step is.
+inline size_t FlatDirection(int64_t dx, int64_t dy) {
+  return (dx < 0 ? 1u : 0u) | (dy < 0 ? 2u : 0u);
+}
 
 // For the sphere mask: per row, the window's runs, the runs drawn in the mask's own colours and
 // the see-through runs between them.

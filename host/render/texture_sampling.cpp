@@ -107,13 +107,14 @@ void SamplePart(const TextureForm& texture, bool lanesFit, FixedWalk walk, uint3
   const int64_t maxY = static_cast<int64_t>(texture.height - 1) << kFractionBits;
   int64_t done = 0;
   if (level != SimdLevel::Scalar && lanesFit && (!kHeld || WalkFitsLanes(walk, count))) {
+    const std::vector<uint8_t>& reach = texture.flatReach[FlatDirection(walk.dx, walk.dy)];
     const simd::TextureView view{texture.pixels.data(),
                                  texture.stride,
                                  static_cast<int32_t>(maxX),
                                  static_cast<int32_t>(maxY),
-                                 texture.flatReach.data(),
+                                 reach.data(),
                                  flat != nullptr && flat->dx == walk.dx && flat->dy == walk.dy &&
-                                         texture.flatReach.size() == texture.pixels.size()
+                                         reach.size() == texture.pixels.size()
                                      ? flat
                                      : nullptr};
     if (level == SimdLevel::Avx2) done = simd::SampleAvx2(view, walk, out, count, kHeld);
@@ -126,8 +127,8 @@ void SamplePart(const TextureForm& texture, bool lanesFit, FixedWalk walk, uint3
 
 }  // namespace
 
-// A walk k steps on has moved its texel by floor((fraction + k * step) / 65536), which stays
-// within reach - 1 for any fraction while k * |step| <= (reach - 1) << 16.
+// A walk k steps on has moved its texel by floor((fraction + k * step) / 65536) the way it goes,
+// which stays within reach - 1 for any fraction while k * |step| <= (reach - 1) << 16.
 FlatRuns MakeFlatRuns(int64_t dx, int64_t dy) {
   FlatRuns runs;
   runs.dx = dx;

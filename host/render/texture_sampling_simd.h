@@ -13,7 +13,7 @@ struct TextureView {
   int32_t stride;
   int32_t maxX;  // the last texel centre, in fixed point
   int32_t maxY;
-  const uint8_t* flatReach;  // as the texture form holds it
+  const uint8_t* flatReach;  // the texture form's, for the walk's direction
   const FlatRuns* flat;      // null: every pixel is sampled
 };
 

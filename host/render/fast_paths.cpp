@@ -189,7 +189,7 @@ void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, do
 
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,
                     const DrawnValues& values, Framebuffer& frame, const PixelRect& clip,
-                    SimdLevel simd) {
+                    SimdLevel simd, FlatRuns& flat) {
   const int64_t left = sprite.header.position.x;
   const int64_t top = sprite.header.position.y;
   const PixelRect unclipped =
@@ -197,7 +197,9 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
   const PixelRect area = unclipped.Intersect(clip);
   if (area.Empty()) return;
   const FixedMap map(SphereMap(sprite, values, texture.width, texture.height).ForPixelCentres());
-  const FlatRuns flat = MakeFlatRuns(map.dx, map.dy);
+  // The flat runs depend on the steps alone, which stay as they are while the sphere does not
+  // turn: every area drawn again meanwhile uses the same.
+  if (flat.dx != map.dx || flat.dy != map.dy) flat = MakeFlatRuns(map.dx, map.dy);
   for (int64_t y = area.top; y < area.bottom; ++y) {
     const int64_t row = y - top;
     uint32_t* frameRow = FrameRow(frame, y);

@@ -25,8 +25,10 @@ void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent
                    Framebuffer& frame, const PixelRect& clip, const Cover& cover = {});
 void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, double angle,
                     Framebuffer& frame, const PixelRect& clip);
+// `flat` is kept by the caller between draws: it is made again whenever the sphere's steps are
+// not the ones it was made for (a default one fills nothing).
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,
                     const DrawnValues& values, Framebuffer& frame, const PixelRect& clip,
-                    SimdLevel simd);
+                    SimdLevel simd, FlatRuns& flat);
 
 }  // namespace panel::render

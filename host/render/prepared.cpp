@@ -69,6 +69,15 @@ CopyForm MakeCopyForm(const Bitmap& bitmap) {
     for (int32_t x = 0; x < bitmap.width; ++x) form.pixels.push_back(FrameColour(bitmap, x, y));
   form.shown = CollectRuns(bitmap.width, bitmap.height,
                            [&](int32_t x, int32_t y) { return !IsPureBlack(bitmap.Pixel(x, y)); });
+  PixelRect box{bitmap.width, bitmap.height, 0, 0};
+  for (int32_t y = 0; y < bitmap.height; ++y)
+    for (uint32_t k = form.shown.rows[y]; k < form.shown.rows[y + 1]; ++k) {
+      const Run& run = form.shown.runs[k];
+      box = {std::min<int64_t>(box.left, run.start), std::min<int64_t>(box.top, y),
+             std::max<int64_t>(box.right, run.start + run.length),
+             std::max<int64_t>(box.bottom, y + 1)};
+    }
+  form.shownBox = box.Empty() ? PixelRect{} : box;
   return form;
 }
 

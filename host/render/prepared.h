@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/render/pixels.h"
 #include "host/render/scene.h"
 
 namespace panel::render {
@@ -29,6 +30,7 @@ struct CopyForm {
   int32_t height = 0;
   std::vector<uint32_t> pixels;  // 0xFFRRGGBB
   RowRuns shown;                 // runs that a see-through draw copies
+  PixelRect shownBox;            // the box around them, in the bitmap's pixels; empty if none
 };
 
 // For turning: premultiplied pixels inside a see-through border, so a sample off the bitmap

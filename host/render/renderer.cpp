@@ -130,42 +130,48 @@ struct Renderer::State {
     }
   }
 
-  // The first element that draws when it is an image copied at a whole-pixel place, with its form
-  // and place; null when the first to draw is of another kind.
-  struct FirstImage {
-    size_t index = 0;
+  // An image copied at a whole-pixel place: its form and place.
+  struct CopiedImage {
     const render::CopyForm* image = nullptr;
     render::ImagePlacement place{};
   };
-  FirstImage FirstCopiedImage(const GaugeScene& scene) {
-    if (scene.bitmaps == nullptr) return {};
+  // The image an element copies, hidden or not; null for other kinds and for elements whose
+  // bitmap is missing or unusable, which draw nothing.
+  CopiedImage CopiedBy(const GaugeScene& scene, const SceneElement& item) {
+    if (scene.bitmaps == nullptr || item.element == nullptr) return {};
+    const ElementHeader& element = *item.element;
+    std::optional<uint32_t> id;
+    render::ImagePlacement place{};
+    switch (element.kind) {
+      case StaticImage:
+        id = static_cast<uint32_t>(element.imageId);
+        place = render::PlaceAtPosition(element);
+        break;
+      case Slider:
+        id = static_cast<uint32_t>(element.imageId);
+        place = render::PlaceSlider(As<SliderElement>(element), item.values);
+        break;
+      case Icon:
+        id = render::IconBitmapId(element, item.values.state);
+        place = render::PlaceAtPosition(element);
+        break;
+      default:
+        return {};
+    }
+    const Bitmap* bitmap = id ? Find(scene, *id) : nullptr;
+    if (bitmap == nullptr) return {};
+    return {&bitmaps.Find(*scene.bitmaps, *id)->Copy(*bitmap), place};
+  }
+
+  // The first element that draws when it copies an image, with its index; null when the first to
+  // draw is of another kind or draws nothing.
+  std::pair<size_t, CopiedImage> FirstCopiedImage(const GaugeScene& scene) {
     for (size_t i = 0; i < scene.elements.size(); ++i) {
       const SceneElement& item = scene.elements[i];
       if (item.element == nullptr || item.values.hidden) continue;
-      const ElementHeader& element = *item.element;
-      std::optional<uint32_t> id;
-      render::ImagePlacement place{};
-      switch (element.kind) {
-        case StaticImage:
-          id = static_cast<uint32_t>(element.imageId);
-          place = render::PlaceAtPosition(element);
-          break;
-        case Slider:
-          id = static_cast<uint32_t>(element.imageId);
-          place = render::PlaceSlider(As<SliderElement>(element), item.values);
-          break;
-        case Icon:
-          id = render::IconBitmapId(element, item.values.state);
-          place = render::PlaceAtPosition(element);
-          break;
-        default:
-          return {};
-      }
-      const Bitmap* bitmap = id ? Find(scene, *id) : nullptr;
-      if (bitmap == nullptr) return {};  // draws nothing: the next one would come first
-      return {i, &bitmaps.Find(*scene.bitmaps, *id)->Copy(*bitmap), place};
+      return {i, CopiedBy(scene, item)};
     }
-    return {};
+    return {0, {}};
   }
 
   // The area from opaque black, then every element that reaches into it. A first image drawn see-
@@ -173,7 +179,7 @@ struct Renderer::State {
   // and black fills only the area around it.
   void DrawFromBlack(const GaugeScene& scene, Framebuffer& frame, const render::PixelRect& clip) {
     const render::Cover cover = CoverFrom(scene, 0).second;
-    const FirstImage first = FirstCopiedImage(scene);
+    const auto [index, first] = FirstCopiedImage(scene);
     if (first.image == nullptr) {
       render::FillFast(render::kOpaque, frame, clip, cover);
       return DrawElements(scene, frame, clip, true);
@@ -192,19 +198,30 @@ struct Renderer::State {
             render::PixelRect{box.right, box.top, clip.right, box.bottom}})
         if (!around.Empty()) render::FillFast(render::kOpaque, frame, around, cover);
       render::DrawImageFast(*first.image, first.place, false, frame, clip,
-                            CoverFrom(scene, first.index + 1).second);
+                            CoverFrom(scene, index + 1).second);
     }
-    DrawElements(scene, frame, clip, true, first.index + 1);
+    DrawElements(scene, frame, clip, true, index + 1);
   }
 
-  // The frame pixels an element's drawing can change; empty when it draws nothing.
-  render::PixelRect Bounds(const GaugeScene& scene, const SceneElement& item) const {
+  // The frame pixels an element's drawing can change; empty when it draws nothing. A see-through
+  // image changes only the box around the pixels it shows, which may be far smaller than it: the
+  // command bars' boxes are mostly black margin.
+  render::PixelRect Bounds(const GaugeScene& scene, const SceneElement& item) {
     const ElementHeader& element = *item.element;
     const auto sized = [](render::ImagePlacement place, const Bitmap* bitmap) {
       if (bitmap == nullptr) return render::PixelRect{};
       return render::PixelRect{place.left, place.top, place.left + bitmap->width,
                                place.top + bitmap->height};
     };
+    if (fast && (element.flags & Transparent) != 0 &&
+        (element.kind == StaticImage || element.kind == Slider || element.kind == Icon)) {
+      const CopiedImage copied = CopiedBy(scene, item);
+      if (copied.image == nullptr) return {};
+      const render::PixelRect& shown = copied.image->shownBox;
+      if (shown.Empty()) return {};
+      return {copied.place.left + shown.left, copied.place.top + shown.top,
+              copied.place.left + shown.right, copied.place.top + shown.bottom};
+    }
     const bool hasBitmaps = scene.bitmaps != nullptr;
     switch (element.kind) {
       case StaticImage:

@@ -45,7 +45,7 @@ struct Renderer::State {
   render::SimdLevel simd = render::SimdLevel::Scalar;
   render::BitmapCache bitmaps;
   render::TextPainter texts;
-  render::FlatRuns flatRuns;  // for the last sphere drawn
+  render::SphereWalks sphereWalks;  // of the last sphere drawn
   uint64_t frames = 0;
 
   const Bitmap* Find(const GaugeScene& scene, uint32_t id) const {
@@ -89,7 +89,7 @@ struct Renderer::State {
     if (!fast) return render::DrawSpriteGeneric(*texture, *mask, sprite, finite, frame);
     render::DrawSpriteFast(bitmaps.Find(*scene.bitmaps, textureId)->Texture(*texture),
                            bitmaps.Find(*scene.bitmaps, *maskId)->Mask(*mask), sprite, finite,
-                           frame, clip, simd, flatRuns);
+                           frame, clip, simd, sphereWalks);
   }
 
   // The mask form of a sprite that draws: both its bitmaps are there and usable.

@@ -115,6 +115,41 @@ TEST(TextureSampling, EveryLevelDrawsTheSameAttitudeDirector) {
   }
 }
 
+// What a renderer keeps from one sphere's draw for the next, it must make again when the sphere
+// moves or turns, or its mask changes: one renderer through a flight of poses draws what fresh
+// ones draw.
+TEST(TextureSampling, ARendererKeptAcrossPosesDrawsWhatFreshOnesDraw) {
+  const AttitudePose poses[] = {{0, 0},   {0, 0.5}, {3, 0.5}, {3, -40},    {-60, 91},
+                                {0, 180}, {10, 10}, {10, 10}, {10, 10.25}, {0, 0}};
+  constexpr GaugeSize kGauge{430, 411};
+  Renderer kept({.path = RenderPath::Fast});
+  for (const bool otherMask : {false, true}) {
+    SceneBuilder builder;
+    BuildSyntheticAttitudeDirector(builder, false);
+    if (otherMask) {
+      // Another window at the same place: a smaller disc.
+      for (SceneElement& item : builder.Scene().elements)
+        if (item.element->kind == Sprite) {
+          const auto maskId = static_cast<uint32_t>(item.element->imageId) + 3;
+          const Bitmap* mask = builder.Bitmaps().Find(maskId);
+          builder.AddBitmap(
+              maskId, BitmapPainter(mask->width, mask->height)
+                          .Disc(mask->width / 2.0, mask->height / 2.0, mask->width / 3.0, kWindow)
+                          .Done());
+        }
+    }
+    for (const AttitudePose& pose : poses) {
+      Pose(builder, pose);
+      Framebuffer fresh(kGauge.width, kGauge.height);
+      Renderer({.path = RenderPath::Fast}).Draw(builder.Scene(), fresh);
+      Framebuffer frame(kGauge.width, kGauge.height, 0xFF123456u);
+      kept.DrawWithin(builder.Scene(), frame, {0, 0, kGauge.width, kGauge.height});
+      EXPECT_TRUE(frame.pixels == fresh.pixels)
+          << (otherMask ? "other mask, " : "") << pose.pitch << " " << pose.bank;
+    }
+  }
+}
+
 TEST(TextureSampling, OptionsAndEnvironmentCapTheLevel) {
   const SimdLevel best = render::SupportedSimd();
   EXPECT_EQ(Renderer({.path = RenderPath::Fast, .simd = SimdLevel::Scalar}).Simd(),

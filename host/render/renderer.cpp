@@ -125,7 +125,8 @@ struct Renderer::State {
       const SceneElement& item = scene.elements[i];
       if (item.element == nullptr || item.values.hidden) continue;
       if (fast && i >= coveredUntil) std::tie(coveredUntil, cover) = CoverFrom(scene, i + 1);
-      if (onlyOverlapping && Bounds(scene, item).Intersect(clip).Empty()) continue;
+      // The bitmap's whole box will do here: an image drawn where it shows nothing changes nothing.
+      if (onlyOverlapping && Bounds(scene, item, false).Intersect(clip).Empty()) continue;
       DrawElement(scene, item, frame, clip, cover);
     }
   }
@@ -206,14 +207,14 @@ struct Renderer::State {
   // The frame pixels an element's drawing can change; empty when it draws nothing. A see-through
   // image changes only the box around the pixels it shows, which may be far smaller than it: the
   // command bars' boxes are mostly black margin.
-  render::PixelRect Bounds(const GaugeScene& scene, const SceneElement& item) {
+  render::PixelRect Bounds(const GaugeScene& scene, const SceneElement& item, bool tight = true) {
     const ElementHeader& element = *item.element;
     const auto sized = [](render::ImagePlacement place, const Bitmap* bitmap) {
       if (bitmap == nullptr) return render::PixelRect{};
       return render::PixelRect{place.left, place.top, place.left + bitmap->width,
                                place.top + bitmap->height};
     };
-    if (fast && (element.flags & Transparent) != 0 &&
+    if (tight && fast && (element.flags & Transparent) != 0 &&
         (element.kind == StaticImage || element.kind == Slider || element.kind == Icon)) {
       const CopiedImage copied = CopiedBy(scene, item);
       if (copied.image == nullptr) return {};

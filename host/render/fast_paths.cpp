@@ -179,6 +179,8 @@ void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, do
       const int64_t sy = std::clamp<int64_t>(walk.y + border, 0, maxY);
       const uint32_t* texel =
           pixels + static_cast<size_t>(sy >> kFractionBits) * stride + (sx >> kFractionBits);
+      // Most of a needle's box samples see-through texels only, which filter to nothing.
+      if ((texel[0] | texel[1] | texel[stride] | texel[stride + 1]) == 0) continue;
       const uint32_t sample = Bilinear(texel[0], texel[1], texel[stride], texel[stride + 1],
                                        (sx >> 8) & 0xFF, (sy >> 8) & 0xFF);
       if ((sample >> 24) == 0) continue;

@@ -105,6 +105,9 @@ void RegisterOursBenchmark(const std::string& name, const GaugeScene& scene) {
 
 int main(int argc, char** argv) {
   using namespace panel;
+  // The flags first: --help and a bad flag end the run inside, before any module is loaded.
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   testing::SceneBuilder synthetic;
   testing::BuildSyntheticAttitudeDirector(synthetic, false);
   testing::Pose(synthetic, {.pitch = 7.5, .bank = 25.0});
@@ -120,8 +123,6 @@ int main(int argc, char** argv) {
   if (!bench::RegisterModuleBenchmarks(withTexts.Scene()))
     std::printf("Vexo_EADI not available: only the synthetic frame is measured\n");
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();

@@ -179,6 +179,8 @@ void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, do
       const int64_t sy = std::clamp<int64_t>(walk.y + border, 0, maxY);
       const uint32_t* texel =
           pixels + static_cast<size_t>(sy >> kFractionBits) * stride + (sx >> kFractionBits);
+      // Most of a needle's box samples see-through texels only, which filter to nothing.
+      if ((texel[0] | texel[1] | texel[stride] | texel[stride + 1]) == 0) continue;
       const uint32_t sample = Bilinear(texel[0], texel[1], texel[stride], texel[stride + 1],
                                        (sx >> 8) & 0xFF, (sy >> 8) & 0xFF);
       if ((sample >> 24) == 0) continue;
@@ -189,14 +191,45 @@ void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, do
 
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,
                     const DrawnValues& values, Framebuffer& frame, const PixelRect& clip,
-                    SimdLevel simd) {
+                    SimdLevel simd, SphereWalks& kept) {
   const int64_t left = sprite.header.position.x;
   const int64_t top = sprite.header.position.y;
   const PixelRect unclipped =
       PixelRect{left, top, left + mask.width, top + mask.height}.Intersect(WholeFrame(frame));
   const PixelRect area = unclipped.Intersect(clip);
   if (area.Empty()) return;
-  const FixedMap map(SphereMap(sprite, values, texture.width, texture.height).ForPixelCentres());
+  const SourceMap sphere =
+      SphereMap(sprite, values, texture.width, texture.height).ForPixelCentres();
+  // While the sphere stays where it is, areas drawn again under it start their walks where the
+  // last draw did: only a move or turn, another mask or another frame makes them anew.
+  const auto same = [](const SourceMap& a, const SourceMap& b) {
+    return a.originX == b.originX && a.originY == b.originY && a.xPerFrameX == b.xPerFrameX &&
+           a.yPerFrameX == b.yPerFrameX && a.xPerFrameY == b.xPerFrameY &&
+           a.yPerFrameY == b.yPerFrameY;
+  };
+  if (kept.mask != &mask || kept.left != left || kept.top != top ||
+      kept.frameWidth != frame.width || kept.frameHeight != frame.height ||
+      !same(kept.map, sphere) || kept.window.rows != mask.window.rows ||
+      kept.window.runs != mask.window.runs) {
+    const FixedMap map(sphere);
+    if (kept.flat.dx != map.dx || kept.flat.dy != map.dy) kept.flat = MakeFlatRuns(map.dx, map.dy);
+    kept.starts.resize(mask.window.runs.size());
+    for (int64_t row = 0; row < mask.height; ++row)
+      for (uint32_t k = mask.window.rows[row]; k < mask.window.rows[row + 1]; ++k) {
+        const int64_t start = std::max(left + mask.window.runs[k].start, unclipped.left);
+        const int64_t y = top + row;
+        kept.starts[k] = y >= unclipped.top && y < unclipped.bottom && start < unclipped.right
+                             ? WalkFrom(map, start, y)
+                             : FixedWalk{};
+      }
+    kept.window = mask.window;
+    kept.mask = &mask;
+    kept.left = left;
+    kept.top = top;
+    kept.frameWidth = frame.width;
+    kept.frameHeight = frame.height;
+    kept.map = sphere;
+  }
   for (int64_t y = area.top; y < area.bottom; ++y) {
     const int64_t row = y - top;
     uint32_t* frameRow = FrameRow(frame, y);
@@ -204,15 +237,14 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
     CopyRuns(overlay + mask.overlay.rows[row], overlay + mask.overlay.rows[row + 1],
              mask.pixels.data() + static_cast<size_t>(row) * mask.width, left, area.left,
              area.right, frameRow);
-    const Run* window = mask.window.runs.data();
-    for (const Run *run = window + mask.window.rows[row], *end = window + mask.window.rows[row + 1];
-         run != end; ++run) {
-      const int64_t start = std::max(left + run->start, unclipped.left);
+    for (uint32_t k = mask.window.rows[row]; k < mask.window.rows[row + 1]; ++k) {
+      const Run& run = mask.window.runs[k];
+      const int64_t start = std::max(left + run.start, unclipped.left);
       const int64_t from = std::max(start, area.left);
-      const int64_t to = std::min(left + run->start + run->length, area.right);
+      const int64_t to = std::min(left + run.start + run.length, area.right);
       if (from >= to) continue;
-      SampleTextureRun(texture, Advanced(WalkFrom(map, start, y), from - start), frameRow + from,
-                       to - from, simd);
+      SampleTextureRun(texture, Advanced(kept.starts[k], from - start), frameRow + from, to - from,
+                       simd, &kept.flat);
     }
   }
 }

@@ -2,6 +2,8 @@
 // The fast drawing path: run-length copies and fixed-point filtered sampling from prepared forms.
 #pragma once
 
+#include <vector>
+
 #include "host/render/placement.h"
 #include "host/render/prepared.h"
 #include "host/render/scene.h"
@@ -25,8 +27,20 @@ void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent
                    Framebuffer& frame, const PixelRect& clip, const Cover& cover = {});
 void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, double angle,
                     Framebuffer& frame, const PixelRect& clip);
+// What a sphere's draw keeps for the next, made again whenever the sphere, its mask or the frame
+// is not the one it was made for: the flat runs of its steps and where each row's walks start.
+struct SphereWalks {
+  FlatRuns flat;
+  const MaskForm* mask = nullptr;
+  int64_t left = 0, top = 0;
+  int32_t frameWidth = 0, frameHeight = 0;
+  SourceMap map;
+  RowRuns window;                 // the mask's, as a mask made anew at the same place may differ
+  std::vector<FixedWalk> starts;  // per run of the mask's window
+};
+
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,
                     const DrawnValues& values, Framebuffer& frame, const PixelRect& clip,
-                    SimdLevel simd);
+                    SimdLevel simd, SphereWalks& kept);
 
 }  // namespace panel::render

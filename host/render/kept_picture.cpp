@@ -73,11 +73,16 @@ bool KeptPicture::SameElements(const GaugeScene& scene) const {
 
 void KeptPicture::DrawWhole(const GaugeScene& scene) {
   const int32_t width = std::max(scene.size.width, 0), height = std::max(scene.size.height, 0);
-  if (frame_.width == width && frame_.height == height)
-    std::fill(frame_.pixels.begin(), frame_.pixels.end(), render::kOpaque);
-  else
-    frame_ = Framebuffer(width, height);
-  renderer_.Draw(scene, frame_);
+  if (frame_.width == width && frame_.height == height && renderer_.UsesFastPath()) {
+    // Drawn from black without filling first what the first image and the sphere cover.
+    renderer_.DrawWithin(scene, frame_, {0, 0, width, height});
+  } else {
+    if (frame_.width == width && frame_.height == height)
+      std::fill(frame_.pixels.begin(), frame_.pixels.end(), render::kOpaque);
+    else
+      frame_ = Framebuffer(width, height);
+    renderer_.Draw(scene, frame_);
+  }
   damage_.assign(1, {0, 0, frame_.width, frame_.height});
 }
 

@@ -2,6 +2,8 @@
 // Bitmaps converted once into the forms the fast path draws from.
 #include "host/render/prepared.h"
 
+#include <algorithm>
+
 #include "host/render/pixels.h"
 
 namespace panel::render {
@@ -33,6 +35,29 @@ RowRuns CollectRuns(int32_t width, int32_t height, Keep keep) {
   return result;
 }
 
+// Per texel, the side of the largest square of flat texels with the texel at the corner that
+// reaches `left` and `up` as asked, from the squares of its neighbours that way.
+std::vector<uint8_t> FlatReach(const TextureForm& form, bool left, bool up) {
+  const int32_t width = form.width, height = form.height, stride = form.stride;
+  std::vector<uint8_t> reach(form.pixels.size(), 0);
+  const auto at = [&](int32_t x, int32_t y) -> int32_t {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    return reach[static_cast<size_t>(y) * stride + x];
+  };
+  const int32_t sx = left ? -1 : 1, sy = up ? -1 : 1;
+  for (int32_t j = 0; j < height; ++j) {
+    const int32_t y = up ? j : height - 1 - j;
+    for (int32_t i = 0; i < width; ++i) {
+      const int32_t x = left ? i : width - 1 - i;
+      const size_t texel = static_cast<size_t>(y) * stride + x;
+      if (form.pixels[texel] < kFlatTexel) continue;
+      const int32_t side = 1 + std::min({at(x + sx, y), at(x, y + sy), at(x + sx, y + sy)});
+      reach[texel] = static_cast<uint8_t>(std::min(side, 255));
+    }
+  }
+  return reach;
+}
+
 }  // namespace
 
 CopyForm MakeCopyForm(const Bitmap& bitmap) {
@@ -44,6 +69,15 @@ CopyForm MakeCopyForm(const Bitmap& bitmap) {
     for (int32_t x = 0; x < bitmap.width; ++x) form.pixels.push_back(FrameColour(bitmap, x, y));
   form.shown = CollectRuns(bitmap.width, bitmap.height,
                            [&](int32_t x, int32_t y) { return !IsPureBlack(bitmap.Pixel(x, y)); });
+  PixelRect box{bitmap.width, bitmap.height, 0, 0};
+  for (int32_t y = 0; y < bitmap.height; ++y)
+    for (uint32_t k = form.shown.rows[y]; k < form.shown.rows[y + 1]; ++k) {
+      const Run& run = form.shown.runs[k];
+      box = {std::min<int64_t>(box.left, run.start), std::min<int64_t>(box.top, y),
+             std::max<int64_t>(box.right, run.start + run.length),
+             std::max<int64_t>(box.bottom, y + 1)};
+    }
+  form.shownBox = box.Empty() ? PixelRect{} : box;
   return form;
 }
 
@@ -86,6 +120,8 @@ TextureForm MakeTextureForm(const Bitmap& bitmap) {
       row[x] = colour | (flat ? kFlatTexel : kEdgeTexel);
     }
   }
+  for (size_t direction = 0; direction < form.flatReach.size(); ++direction)
+    form.flatReach[direction] = FlatReach(form, (direction & 1) != 0, (direction & 2) != 0);
   return form;
 }
 

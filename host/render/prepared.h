@@ -2,10 +2,12 @@
 // Bitmaps converted once into the forms the fast path draws from.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "host/render/pixels.h"
 #include "host/render/scene.h"
 
 namespace panel::render {
@@ -14,6 +16,7 @@ namespace panel::render {
 struct Run {
   int32_t start;
   int32_t length;
+  friend bool operator==(const Run&, const Run&) = default;
 };
 
 // Runs per row: rows[y] .. rows[y + 1] index the runs of row y.
@@ -28,6 +31,7 @@ struct CopyForm {
   int32_t height = 0;
   std::vector<uint32_t> pixels;  // 0xFFRRGGBB
   RowRuns shown;                 // runs that a see-through draw copies
+  PixelRect shownBox;            // the box around them, in the bitmap's pixels; empty if none
 };
 
 // For turning: premultiplied pixels inside a see-through border, so a sample off the bitmap
@@ -45,12 +49,23 @@ constexpr int32_t kTurnBorder = 2;
 // and lower-right neighbours are the same colour (kFlatTexel), where filtering changes nothing.
 constexpr uint32_t kFlatTexel = 0xFF000000u;
 constexpr uint32_t kEdgeTexel = 0xFE000000u;
+//
+// flatReach holds, for each way a walk can go (FlatDirection) and per texel with the same stride,
+// the side of the largest square of flat texels inside the bitmap that has the texel at its corner
+// and reaches that way from it: all of them have its colour, as a flat texel shares it with its
+// right and lower neighbours. Zero for a texel that is not flat; the repeated column and row hold
+// zero. Capped at 255.
 struct TextureForm {
   int32_t width = 0;
   int32_t height = 0;
   int32_t stride = 0;
   std::vector<uint32_t> pixels;
+  std::array<std::vector<uint8_t>, 4> flatReach;
 };
+// The square that reaches left when the walk's x step is negative, up when its y step is.
+inline size_t FlatDirection(int64_t dx, int64_t dy) {
+  return (dx < 0 ? 1u : 0u) | (dy < 0 ? 2u : 0u);
+}
 
 // For the sphere mask: per row, the window's runs, the runs drawn in the mask's own colours and
 // the see-through runs between them.

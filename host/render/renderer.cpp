@@ -45,6 +45,7 @@ struct Renderer::State {
   render::SimdLevel simd = render::SimdLevel::Scalar;
   render::BitmapCache bitmaps;
   render::TextPainter texts;
+  render::SphereWalks sphereWalks;  // of the last sphere drawn
   uint64_t frames = 0;
 
   const Bitmap* Find(const GaugeScene& scene, uint32_t id) const {
@@ -88,7 +89,7 @@ struct Renderer::State {
     if (!fast) return render::DrawSpriteGeneric(*texture, *mask, sprite, finite, frame);
     render::DrawSpriteFast(bitmaps.Find(*scene.bitmaps, textureId)->Texture(*texture),
                            bitmaps.Find(*scene.bitmaps, *maskId)->Mask(*mask), sprite, finite,
-                           frame, clip, simd);
+                           frame, clip, simd, sphereWalks);
   }
 
   // The mask form of a sprite that draws: both its bitmaps are there and usable.
@@ -117,26 +118,111 @@ struct Renderer::State {
   // image drawn before a sprite leaves alone the pixels the sprite will write anyway: the
   // background under the sphere's window is most of a frame's copying.
   void DrawElements(const GaugeScene& scene, Framebuffer& frame, const render::PixelRect& clip,
-                    bool onlyOverlapping) {
+                    bool onlyOverlapping, size_t first = 0) {
     size_t coveredUntil = 0;
     render::Cover cover;
-    for (size_t i = 0; i < scene.elements.size(); ++i) {
+    for (size_t i = first; i < scene.elements.size(); ++i) {
       const SceneElement& item = scene.elements[i];
       if (item.element == nullptr || item.values.hidden) continue;
       if (fast && i >= coveredUntil) std::tie(coveredUntil, cover) = CoverFrom(scene, i + 1);
-      if (onlyOverlapping && Bounds(scene, item).Intersect(clip).Empty()) continue;
+      // The bitmap's whole box will do here: an image drawn where it shows nothing changes nothing.
+      if (onlyOverlapping && Bounds(scene, item, false).Intersect(clip).Empty()) continue;
       DrawElement(scene, item, frame, clip, cover);
     }
   }
 
-  // The frame pixels an element's drawing can change; empty when it draws nothing.
-  render::PixelRect Bounds(const GaugeScene& scene, const SceneElement& item) const {
+  // An image copied at a whole-pixel place: its form and place.
+  struct CopiedImage {
+    const render::CopyForm* image = nullptr;
+    render::ImagePlacement place{};
+  };
+  // The image an element copies, hidden or not; null for other kinds and for elements whose
+  // bitmap is missing or unusable, which draw nothing.
+  CopiedImage CopiedBy(const GaugeScene& scene, const SceneElement& item) {
+    if (scene.bitmaps == nullptr || item.element == nullptr) return {};
+    const ElementHeader& element = *item.element;
+    std::optional<uint32_t> id;
+    render::ImagePlacement place{};
+    switch (element.kind) {
+      case StaticImage:
+        id = static_cast<uint32_t>(element.imageId);
+        place = render::PlaceAtPosition(element);
+        break;
+      case Slider:
+        id = static_cast<uint32_t>(element.imageId);
+        place = render::PlaceSlider(As<SliderElement>(element), item.values);
+        break;
+      case Icon:
+        id = render::IconBitmapId(element, item.values.state);
+        place = render::PlaceAtPosition(element);
+        break;
+      default:
+        return {};
+    }
+    const Bitmap* bitmap = id ? Find(scene, *id) : nullptr;
+    if (bitmap == nullptr) return {};
+    return {&bitmaps.Find(*scene.bitmaps, *id)->Copy(*bitmap), place};
+  }
+
+  // The first element that draws when it copies an image, with its index; null when the first to
+  // draw is of another kind or draws nothing.
+  std::pair<size_t, CopiedImage> FirstCopiedImage(const GaugeScene& scene) {
+    for (size_t i = 0; i < scene.elements.size(); ++i) {
+      const SceneElement& item = scene.elements[i];
+      if (item.element == nullptr || item.values.hidden) continue;
+      return {i, CopiedBy(scene, item)};
+    }
+    return {0, {}};
+  }
+
+  // The area from opaque black, then every element that reaches into it. A first image drawn see-
+  // through over black leaves its own black pixels opaque black, so it is copied whole instead,
+  // and black fills only the area around it.
+  void DrawFromBlack(const GaugeScene& scene, Framebuffer& frame, const render::PixelRect& clip) {
+    const render::Cover cover = CoverFrom(scene, 0).second;
+    const auto [index, first] = FirstCopiedImage(scene);
+    if (first.image == nullptr) {
+      render::FillFast(render::kOpaque, frame, clip, cover);
+      return DrawElements(scene, frame, clip, true);
+    }
+    const render::PixelRect box =
+        render::PixelRect{first.place.left, first.place.top, first.place.left + first.image->width,
+                          first.place.top + first.image->height}
+            .Intersect(clip);
+    if (box.Empty()) {
+      render::FillFast(render::kOpaque, frame, clip, cover);
+    } else {
+      for (const render::PixelRect& around :
+           {render::PixelRect{clip.left, clip.top, clip.right, box.top},
+            render::PixelRect{clip.left, box.bottom, clip.right, clip.bottom},
+            render::PixelRect{clip.left, box.top, box.left, box.bottom},
+            render::PixelRect{box.right, box.top, clip.right, box.bottom}})
+        if (!around.Empty()) render::FillFast(render::kOpaque, frame, around, cover);
+      render::DrawImageFast(*first.image, first.place, false, frame, clip,
+                            CoverFrom(scene, index + 1).second);
+    }
+    DrawElements(scene, frame, clip, true, index + 1);
+  }
+
+  // The frame pixels an element's drawing can change; empty when it draws nothing. A see-through
+  // image changes only the box around the pixels it shows, which may be far smaller than it: the
+  // command bars' boxes are mostly black margin.
+  render::PixelRect Bounds(const GaugeScene& scene, const SceneElement& item, bool tight = true) {
     const ElementHeader& element = *item.element;
     const auto sized = [](render::ImagePlacement place, const Bitmap* bitmap) {
       if (bitmap == nullptr) return render::PixelRect{};
       return render::PixelRect{place.left, place.top, place.left + bitmap->width,
                                place.top + bitmap->height};
     };
+    if (tight && fast && (element.flags & Transparent) != 0 &&
+        (element.kind == StaticImage || element.kind == Slider || element.kind == Icon)) {
+      const CopiedImage copied = CopiedBy(scene, item);
+      if (copied.image == nullptr) return {};
+      const render::PixelRect& shown = copied.image->shownBox;
+      if (shown.Empty()) return {};
+      return {copied.place.left + shown.left, copied.place.top + shown.top,
+              copied.place.left + shown.right, copied.place.top + shown.bottom};
+    }
     const bool hasBitmaps = scene.bitmaps != nullptr;
     switch (element.kind) {
       case StaticImage:
@@ -239,8 +325,7 @@ void Renderer::DrawWithin(const GaugeScene& scene, Framebuffer& frame,
                           const render::PixelRect& area) {
   const render::PixelRect clip = area.Intersect({0, 0, frame.width, frame.height});
   if (clip.Empty()) return;
-  render::FillFast(render::kOpaque, frame, clip, state_->CoverFrom(scene, 0).second);
-  state_->DrawElements(scene, frame, clip, true);
+  state_->DrawFromBlack(scene, frame, clip);
 }
 
 void Renderer::Draw(const GaugeScene& scene, Framebuffer& frame) {

@@ -101,14 +101,22 @@ bool TextureFitsLanes(const TextureForm& texture) {
 // One stretch of a run, all held or none: as many steps as fit the vector lanes, then the rest.
 template <bool kHeld>
 void SamplePart(const TextureForm& texture, bool lanesFit, FixedWalk walk, uint32_t* out,
-                int64_t count, SimdLevel level) {
+                int64_t count, SimdLevel level, const FlatRuns* flat) {
   if (count <= 0) return;
   const int64_t maxX = static_cast<int64_t>(texture.width - 1) << kFractionBits;
   const int64_t maxY = static_cast<int64_t>(texture.height - 1) << kFractionBits;
   int64_t done = 0;
   if (level != SimdLevel::Scalar && lanesFit && (!kHeld || WalkFitsLanes(walk, count))) {
-    const simd::TextureView view{texture.pixels.data(), texture.stride, static_cast<int32_t>(maxX),
-                                 static_cast<int32_t>(maxY)};
+    const std::vector<uint8_t>& reach = texture.flatReach[FlatDirection(walk.dx, walk.dy)];
+    const simd::TextureView view{texture.pixels.data(),
+                                 texture.stride,
+                                 static_cast<int32_t>(maxX),
+                                 static_cast<int32_t>(maxY),
+                                 reach.data(),
+                                 flat != nullptr && flat->dx == walk.dx && flat->dy == walk.dy &&
+                                         reach.size() == texture.pixels.size()
+                                     ? flat
+                                     : nullptr};
     if (level == SimdLevel::Avx2) done = simd::SampleAvx2(view, walk, out, count, kHeld);
     // Four at a time what eight at a time leaves.
     done += simd::SampleSse2(view, At(walk, done), out + done, count - done, kHeld);
@@ -118,6 +126,28 @@ void SamplePart(const TextureForm& texture, bool lanesFit, FixedWalk walk, uint3
 }
 
 }  // namespace
+
+// A walk k steps on has moved its texel by floor((fraction + k * step) / 65536) the way it goes,
+// which stays within reach - 1 for any fraction while k * |step| <= (reach - 1) << 16.
+FlatRuns MakeFlatRuns(int64_t dx, int64_t dy) {
+  FlatRuns runs;
+  runs.dx = dx;
+  runs.dy = dy;
+  const auto stepsWithin = [](int64_t distance, int64_t step) -> int64_t {
+    if (step == 0) return std::numeric_limits<int32_t>::max();
+    const int64_t size = step < 0 ? -step : step;
+    int64_t k = static_cast<int64_t>(static_cast<double>(distance) / static_cast<double>(size));
+    while (k > 0 && k * size > distance) --k;  // the quotient may round up
+    return k;
+  };
+  for (int64_t reach = 1; reach < 256; ++reach) {
+    const int64_t distance = (reach - 1) << kFractionBits;
+    const int64_t steps = std::min(stepsWithin(distance, dx), stepsWithin(distance, dy));
+    runs.pixels[static_cast<size_t>(reach)] =
+        static_cast<int32_t>(std::min<int64_t>(steps, std::numeric_limits<int32_t>::max() - 1) + 1);
+  }
+  return runs;
+}
 
 SimdLevel SupportedSimd(SimdLevel ceiling) {
   for (const SimdLevel level : {SimdLevel::Avx2, SimdLevel::Sse2})
@@ -147,7 +177,7 @@ const char* SimdName(SimdLevel level) {
 
 // The steps inside the texture need no holding, the ones before and after them do.
 void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* out, int64_t count,
-                      SimdLevel level) {
+                      SimdLevel level, const FlatRuns* flat) {
   const int64_t maxX = static_cast<int64_t>(texture.width - 1) << kFractionBits;
   const int64_t maxY = static_cast<int64_t>(texture.height - 1) << kFractionBits;
   const bool lanesFit = TextureFitsLanes(texture);
@@ -156,16 +186,17 @@ void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* out,
     const FixedWalk end = At(walk, count - 1);
     const auto inside = [](int64_t value, int64_t limit) { return value >= 0 && value <= limit; };
     if (inside(walk.x, maxX) && inside(end.x, maxX) && inside(walk.y, maxY) && inside(end.y, maxY))
-      return SamplePart<false>(texture, lanesFit, walk, out, count, level);
+      return SamplePart<false>(texture, lanesFit, walk, out, count, level, flat);
   }
   const StepRange alongX = InsideSteps(walk.x, walk.dx, maxX, count);
   const StepRange alongY = InsideSteps(walk.y, walk.dy, maxY, count);
   const int64_t first = std::clamp<int64_t>(std::max(alongX.first, alongY.first), 0, count);
   const int64_t last =
       std::clamp<int64_t>(std::min(alongX.last, alongY.last), first - 1, count - 1);
-  SamplePart<true>(texture, lanesFit, walk, out, first, level);
-  SamplePart<false>(texture, lanesFit, At(walk, first), out + first, last + 1 - first, level);
-  SamplePart<true>(texture, lanesFit, At(walk, last + 1), out + last + 1, count - last - 1, level);
+  SamplePart<true>(texture, lanesFit, walk, out, first, level, nullptr);
+  SamplePart<false>(texture, lanesFit, At(walk, first), out + first, last + 1 - first, level, flat);
+  SamplePart<true>(texture, lanesFit, At(walk, last + 1), out + last + 1, count - last - 1, level,
+                   nullptr);
 }
 
 }  // namespace panel::render

@@ -2,6 +2,7 @@
 // Bilinear sampling of the sphere texture along a frame row: a scalar form and vector forms.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -28,10 +29,20 @@ SimdLevel SupportedSimd(SimdLevel ceiling = SimdLevel::Avx2);
 std::optional<SimdLevel> SimdFromEnvironment();
 const char* SimdName(SimdLevel level);
 
+// For walks with one pair of steps: from a texel of each flat reach, how many pixels in a row
+// land on flat texels of its colour whatever the walk's fraction, so that they can be filled with
+// it unsampled. Made once for all the rows of a draw.
+struct FlatRuns {
+  int64_t dx = 0, dy = 0;
+  std::array<int32_t, 256> pixels{};  // by reach; 0 for reach 0
+};
+FlatRuns MakeFlatRuns(int64_t dx, int64_t dy);
+
 // Pixels of a run from the texture, bilinear between texel centres. Held to the texture's edge
 // where the walk leaves it, so sky and ground run on to the window's rim. The level must be one
-// the processor runs.
+// the processor runs. The vector levels fill flat fields without sampling them when given flat
+// runs made for the walk's steps; the result is the same.
 void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* out, int64_t count,
-                      SimdLevel level);
+                      SimdLevel level, const FlatRuns* flat = nullptr);
 
 }  // namespace panel::render

@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "host/render/pixels.h"
 #include "host/render/prepared.h"
 
@@ -22,6 +24,21 @@ namespace {
 uint32_t Wrapped(int64_t start, int64_t step, int64_t k) {
   return static_cast<uint32_t>(static_cast<uint64_t>(start) +
                                static_cast<uint64_t>(k) * static_cast<uint64_t>(step));
+}
+
+// The pixels from step i of an unheld walk on that lie in the flat field around its texel, all
+// of that colour; 0 when there is none to fill or fewer than `least`.
+inline int64_t FlatPixels(const TextureView& texture, const FixedWalk& walk, int64_t i,
+                          int64_t count, int64_t least, uint32_t& colour) {
+  const int64_t x = walk.x + i * walk.dx, y = walk.y + i * walk.dy;
+  const size_t texel =
+      static_cast<size_t>(y >> kFractionBits) * static_cast<size_t>(texture.stride) +
+      static_cast<size_t>(x >> kFractionBits);
+  const int64_t pixels =
+      std::min<int64_t>(texture.flat->pixels[texture.flatReach[texel]], count - i);
+  if (pixels < least) return 0;
+  colour = texture.pixels[texel];
+  return pixels;
 }
 
 // ---- SSE2 ----
@@ -99,8 +116,26 @@ __attribute__((target("sse2"))) int64_t Sample4(const TextureView& texture, Fixe
                              static_cast<int32_t>(Wrapped(walk.y, walk.dy, 3)));
   const __m128i stepX = _mm_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dx, 4)));
   const __m128i stepY = _mm_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dy, 4)));
+  const __m128i laneX =
+      _mm_sub_epi32(x, _mm_set1_epi32(static_cast<int32_t>(Wrapped(walk.x, 0, 0))));
+  const __m128i laneY =
+      _mm_sub_epi32(y, _mm_set1_epi32(static_cast<int32_t>(Wrapped(walk.y, 0, 0))));
   int64_t i = 0;
   for (; i + 4 <= count; i += 4, x = _mm_add_epi32(x, stepX), y = _mm_add_epi32(y, stepY)) {
+    uint32_t colour = 0;
+    if (const int64_t fill = !kHeld && texture.flat != nullptr
+                                 ? FlatPixels(texture, walk, i, count, 4, colour)
+                                 : 0) {
+      const __m128i four = _mm_set1_epi32(static_cast<int32_t>(colour));
+      uint32_t* at = out + i;
+      uint32_t* const end = at + fill;
+      for (; end - at >= 4; at += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(at), four);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 4), four);  // within the fill
+      i += fill;
+      x = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(Wrapped(walk.x, walk.dx, i))), laneX);
+      y = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(Wrapped(walk.y, walk.dy, i))), laneY);
+      if (i + 4 > count) break;
+    }
     const __m128i sx = kHeld ? Clamp(x, maxX) : x;
     const __m128i sy = kHeld ? Clamp(y, maxY) : y;
     alignas(16) uint32_t at[4];
@@ -198,8 +233,29 @@ __attribute__((target("avx2"))) int64_t Sample8(const TextureView& texture, Fixe
       _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dy, 1)))));
   const __m256i stepX = _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dx, 8)));
   const __m256i stepY = _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dy, 8)));
+  const __m256i laneX =
+      _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dx, 1))));
+  const __m256i laneY =
+      _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dy, 1))));
   int64_t i = 0;
   for (; i + 8 <= count; i += 8, x = _mm256_add_epi32(x, stepX), y = _mm256_add_epi32(y, stepY)) {
+    // A flat field is filled whole; the loop samples on from its end.
+    uint32_t colour = 0;
+    if (const int64_t fill = !kHeld && texture.flat != nullptr
+                                 ? FlatPixels(texture, walk, i, count, 8, colour)
+                                 : 0) {
+      const __m256i eight = _mm256_set1_epi32(static_cast<int32_t>(colour));
+      uint32_t* at = out + i;
+      uint32_t* const end = at + fill;
+      for (; end - at >= 8; at += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), eight);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 8), eight);  // within the fill
+      i += fill;
+      x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.x, walk.dx, i))),
+                           laneX);
+      y = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.y, walk.dy, i))),
+                           laneY);
+      if (i + 8 > count) break;
+    }
     const __m256i sx = kHeld ? Clamp(x, maxX) : x;
     const __m256i sy = kHeld ? Clamp(y, maxY) : y;
     alignas(32) uint32_t at[8];

@@ -13,12 +13,15 @@ struct TextureView {
   int32_t stride;
   int32_t maxX;  // the last texel centre, in fixed point
   int32_t maxY;
+  const uint8_t* flatReach;  // the texture form's, for the walk's direction
+  const FlatRuns* flat;      // null: every pixel is sampled
 };
 
 // Each samples the first whole groups of its lanes among the walk's `count` steps, held to the
 // texture's edge or not, and returns how many steps it sampled; the caller samples the rest. Every
 // step's coordinates must fit in int32_t (inside the texture, unless held) and so must every texel
-// index of the texture.
+// index of the texture. Walks that are not held fill the flat runs they cross, when there are
+// flat runs for their steps.
 int64_t SampleSse2(const TextureView& texture, FixedWalk walk, uint32_t* out, int64_t count,
                    bool held);
 int64_t SampleAvx2(const TextureView& texture, FixedWalk walk, uint32_t* out, int64_t count,

@@ -136,5 +136,49 @@ TEST(KeptPicture, ReportsNothingWhenNothingMovedAndTheWholeFrameAtFirst) {
   EXPECT_EQ(FirstDifference(kept.Frame(), DrawnWhole(builder.Scene())), "");
 }
 
+// A see-through image changes only the pixels it shows: moving one whose bitmap is mostly black
+// margin draws again only around what it shows, and the frame is what a whole draw makes.
+TEST(KeptPicture, SeeThroughImagesDamageOnlyAroundWhatTheyShow) {
+  const struct {
+    const char* name;
+    GaugePoint shownAt;
+    GaugeSize shown;
+  } cases[] = {
+      {"in the middle", {14, 11}, {6, 4}},
+      {"at the bitmap's corners", {0, 0}, {1, 1}},
+      {"along the right and bottom edges", {33, 26}, {7, 4}},
+      {"all of it", {0, 0}, {40, 30}},
+  };
+  for (const auto& c : cases) {
+    SceneBuilder builder;
+    builder.Scene().size = {120, 90};
+    builder.AddBitmap(0x100, BitmapPainter(120, 90, kBlue).Fill(0, 45, 120, 45, kBrown).Done());
+    BitmapPainter painter(40, 30);
+    painter.Fill(c.shownAt.x, c.shownAt.y, c.shown.width, c.shown.height, kYellow);
+    if (c.shown.width == 1) painter.Set(39, 29, kWhite);  // and the opposite corner
+    builder.AddBitmap(0x200, painter.Done());
+    builder.AddImage(0x100, {0, 0}, 0);
+    builder.AddSlider(0x200, {30, 20}, 1, 1);
+    KeptPicture kept({.path = RenderPath::Fast});
+    kept.Update(builder.Scene());
+    for (const double x : {3.0, 4.0, 40.0, -31.0, 100.0, 3.0}) {
+      builder.LastValues().x = x;
+      builder.LastValues().y = x / 2;
+      const auto damage = kept.Update(builder.Scene());
+      ASSERT_EQ(FirstDifference(kept.Frame(), DrawnWhole(builder.Scene())), "")
+          << c.name << " at " << x;
+      int64_t area = 0;
+      for (const auto& rect : damage) area += (rect.right - rect.left) * (rect.bottom - rect.top);
+      // The old and the new box of what it shows, or the box around both when that costs at most
+      // a quarter more.
+      const bool corners = c.shown.width == 1;
+      if (!corners) {
+        EXPECT_LE(area * 4, 5 * 2 * int64_t{c.shown.width} * c.shown.height)
+            << c.name << " at " << x;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace panel::testing

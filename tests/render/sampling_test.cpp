@@ -71,15 +71,23 @@ TEST(TextureSampling, EveryLevelSamplesWhatTheScalarFormSamples) {
       const int64_t n = count(random);
       std::vector<uint32_t> expected(static_cast<size_t>(n), 0);
       render::SampleTextureRun(texture, walk, expected.data(), n, SimdLevel::Scalar);
-      for (const SimdLevel level : levels) {
-        std::vector<uint32_t> actual(static_cast<size_t>(n), 0);
-        render::SampleTextureRun(texture, walk, actual.data(), n, level);
-        for (int64_t i = 0; i < n; ++i)
-          ASSERT_EQ(actual[i], expected[i])
-              << render::SimdName(level) << " on " << size.width << "x" << size.height
-              << ", walk from " << walk.x << "," << walk.y << " by " << walk.dx << "," << walk.dy
-              << ", pixel " << i << " of " << n;
-      }
+      // Flat fields filled unsampled, and flat runs made for other steps, which must not be used.
+      const render::FlatRuns flat = render::MakeFlatRuns(walk.dx, walk.dy);
+      const render::FlatRuns otherSteps = render::MakeFlatRuns(walk.dx / 4, walk.dy + 1);
+      const struct {
+        const char* name;
+        const render::FlatRuns* runs;
+      } fills[] = {{"sampled", nullptr}, {"filled", &flat}, {"other steps", &otherSteps}};
+      for (const SimdLevel level : levels)
+        for (const auto& fill : fills) {
+          std::vector<uint32_t> actual(static_cast<size_t>(n), 0);
+          render::SampleTextureRun(texture, walk, actual.data(), n, level, fill.runs);
+          for (int64_t i = 0; i < n; ++i)
+            ASSERT_EQ(actual[i], expected[i])
+                << render::SimdName(level) << " " << fill.name << " on " << size.width << "x"
+                << size.height << ", walk from " << walk.x << "," << walk.y << " by " << walk.dx
+                << "," << walk.dy << ", pixel " << i << " of " << n;
+        }
     }
   }
 }
@@ -103,6 +111,41 @@ TEST(TextureSampling, EveryLevelDrawsTheSameAttitudeDirector) {
       renderer.Draw(builder.Scene(), frame);
       EXPECT_TRUE(frame.pixels == scalar.pixels)
           << render::SimdName(level) << " at " << pose.pitch << " " << pose.bank;
+    }
+  }
+}
+
+// What a renderer keeps from one sphere's draw for the next, it must make again when the sphere
+// moves or turns, or its mask changes: one renderer through a flight of poses draws what fresh
+// ones draw.
+TEST(TextureSampling, ARendererKeptAcrossPosesDrawsWhatFreshOnesDraw) {
+  const AttitudePose poses[] = {{0, 0},   {0, 0.5}, {3, 0.5}, {3, -40},    {-60, 91},
+                                {0, 180}, {10, 10}, {10, 10}, {10, 10.25}, {0, 0}};
+  constexpr GaugeSize kGauge{430, 411};
+  Renderer kept({.path = RenderPath::Fast});
+  for (const bool otherMask : {false, true}) {
+    SceneBuilder builder;
+    BuildSyntheticAttitudeDirector(builder, false);
+    if (otherMask) {
+      // Another window at the same place: a smaller disc.
+      for (SceneElement& item : builder.Scene().elements)
+        if (item.element->kind == Sprite) {
+          const auto maskId = static_cast<uint32_t>(item.element->imageId) + 3;
+          const Bitmap* mask = builder.Bitmaps().Find(maskId);
+          builder.AddBitmap(
+              maskId, BitmapPainter(mask->width, mask->height)
+                          .Disc(mask->width / 2.0, mask->height / 2.0, mask->width / 3.0, kWindow)
+                          .Done());
+        }
+    }
+    for (const AttitudePose& pose : poses) {
+      Pose(builder, pose);
+      Framebuffer fresh(kGauge.width, kGauge.height);
+      Renderer({.path = RenderPath::Fast}).Draw(builder.Scene(), fresh);
+      Framebuffer frame(kGauge.width, kGauge.height, 0xFF123456u);
+      kept.DrawWithin(builder.Scene(), frame, {0, 0, kGauge.width, kGauge.height});
+      EXPECT_TRUE(frame.pixels == fresh.pixels)
+          << (otherMask ? "other mask, " : "") << pose.pitch << " " << pose.bank;
     }
   }
 }

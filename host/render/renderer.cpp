@@ -326,6 +326,15 @@ void Renderer::DrawWithin(const GaugeScene& scene, Framebuffer& frame,
   const render::PixelRect clip = area.Intersect({0, 0, frame.width, frame.height});
   if (clip.Empty()) return;
   state_->DrawFromBlack(scene, frame, clip);
+  CountTowardsSweep();
+}
+
+// Kept pictures draw only through DrawWithin, so both ways of drawing count towards a sweep.
+void Renderer::CountTowardsSweep() {
+  if (++state_->frames % kFramesBetweenSweeps == 0) {
+    state_->bitmaps.DropUnused();
+    state_->texts.DropUnused();
+  }
 }
 
 void Renderer::Draw(const GaugeScene& scene, Framebuffer& frame) {
@@ -337,10 +346,7 @@ void Renderer::Draw(const GaugeScene& scene, Framebuffer& frame) {
                                 std::to_string(frame.height) + " pixels holds " +
                                 std::to_string(frame.pixels.size()) + " pixels");
   state_->DrawElements(scene, frame, {0, 0, frame.width, frame.height}, false);
-  if (++state_->frames % kFramesBetweenSweeps == 0) {
-    state_->bitmaps.DropUnused();
-    state_->texts.DropUnused();
-  }
+  CountTowardsSweep();
 }
 
 }  // namespace panel

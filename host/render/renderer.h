@@ -54,6 +54,9 @@ class Renderer {
   void DrawWithin(const GaugeScene& scene, Framebuffer& frame, const render::PixelRect& area);
 
  private:
+  // Every so many draws the caches let go of what no scene has used for a while.
+  void CountTowardsSweep();
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -113,6 +113,14 @@ ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
   return FinishPanelhost(StartPanelhost(arguments, folder), timeoutSeconds);
 }
 
+ProcessResult ReplayRecording(const TempFolder& folder, const std::string& recording,
+                              const std::string& seconds) {
+  folder.Write("show.panel", "load Vexo_EADI\nwait " + seconds + "\n");
+  return RunPanelhost({"run", "show.panel", "--json", "--feed", "file:" + recording, "--protocol",
+                       kFixtureProtocol.string(), "--replay-clock", "panel"},
+                      folder.Path());
+}
+
 bool Centroid(const Framebuffer& picture, uint32_t rgb, int x0, int y0, int x1, int y1, double& x,
               double& y) {
   double sumX = 0, sumY = 0;

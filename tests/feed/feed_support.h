@@ -78,6 +78,12 @@ bool PassUntil(Panel& panel, const std::function<bool()>& done, double seconds =
 ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder, double timeoutSeconds = 60);
 
+// `panelhost run --json` of the attitude director in `folder` for `seconds` of panel time, fed
+// from the recording `recording` (a path in the folder, or absolute) through the fixture protocol
+// at panel time.
+ProcessResult ReplayRecording(const TempFolder& folder, const std::string& recording,
+                              const std::string& seconds = "1");
+
 // panelhost started in the background, for commands that wait on the network. With `input`,
 // standard input reads that file; the window, if any, opens on SDL's dummy driver.
 StartedProcess StartPanelhost(const std::vector<std::string>& arguments,

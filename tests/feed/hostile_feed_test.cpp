@@ -99,11 +99,7 @@ TEST(HostileFeed, RefusedRecordsWithBytesThatAreNotTextStillGiveTheJsonState) {
   const std::string name = "fl\xff\xfeght.rec";
   folder.Write(name, RecordingText(turn, 3) + std::to_string(turn[2].time + 0.01) + " \xc3\x28" +
                          turn[3].text + "\n");
-  folder.Write("show.panel", "load Vexo_EADI\nwait 1\n");
-  const ProcessResult run =
-      RunPanelhost({"run", "show.panel", "--json", "--feed", "file:" + name, "--protocol",
-                    kFixtureProtocol.string(), "--replay-clock", "panel"},
-                   folder.Path());
+  const ProcessResult run = ReplayRecording(folder, name);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Json state = Json::parse(run.out);
   EXPECT_EQ(state["feed"]["records"], 3);
@@ -130,11 +126,7 @@ TEST(HostileFeed, ARecordWhoseConversionOverflowsIsRefusedWhole) {
   TempFolder folder;
   folder.Write("big.rec",
                RecordingText(turn, 3) + std::to_string(turn[2].time + 0.01) + " " + record + "\n");
-  folder.Write("show.panel", "load Vexo_EADI\nwait 1\n");
-  const ProcessResult run =
-      RunPanelhost({"run", "show.panel", "--json", "--feed", "file:big.rec", "--protocol",
-                    kFixtureProtocol.string(), "--replay-clock", "panel"},
-                   folder.Path());
+  const ProcessResult run = ReplayRecording(folder, "big.rec");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Json state = Json::parse(run.out);
   EXPECT_EQ(state["feed"]["records"], 3);
@@ -170,11 +162,7 @@ TEST(HostileFeed, ADatagramHoldingANulIsKeptWholeAndItsRecordRefused) {
       std::string::npos)
       << kept;
 
-  folder.Write("show.panel", "load Vexo_EADI\nwait 1\n");
-  const ProcessResult replay =
-      RunPanelhost({"run", "show.panel", "--json", "--feed", "file:kept.rec", "--protocol",
-                    kFixtureProtocol.string(), "--replay-clock", "panel"},
-                   folder.Path());
+  const ProcessResult replay = ReplayRecording(folder, "kept.rec");
   ASSERT_EQ(replay.exitCode, 0) << replay.err;
   const Json state = Json::parse(replay.out);
   EXPECT_EQ(state["feed"]["records"], 2);

@@ -40,11 +40,8 @@ TEST_P(RunAgainstRecording, ShowsTheRecordedValuesInOurSignsAndUnits) {
 
   TempFolder folder;
   const std::filesystem::path recording = folder.Write("part.rec", RecordingText(flight, count));
-  folder.Write("show.panel", "load Vexo_EADI\nwait " + std::to_string(sample.time + 0.1) + "\n");
   const ProcessResult run =
-      RunPanelhost({"run", "show.panel", "--json", "--feed", "file:" + recording.string(),
-                    "--protocol", kFixtureProtocol.string(), "--replay-clock", "panel"},
-                   folder.Path());
+      ReplayRecording(folder, recording.string(), std::to_string(sample.time + 0.1));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Json state = Json::parse(run.out);
   const Json& v = state["variables"];
@@ -180,11 +177,7 @@ TEST(Feed, RunReportsAStaleFeedInItsJsonAndTheValuesHold) {
   const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
   TempFolder folder;
   const std::filesystem::path recording = folder.Write("short.rec", RecordingText(turn, 120));
-  folder.Write("long.panel", "load Vexo_EADI\nwait 30\n");
-  const ProcessResult run =
-      RunPanelhost({"run", "long.panel", "--json", "--feed", "file:" + recording.string(),
-                    "--protocol", kFixtureProtocol.string(), "--replay-clock", "panel"},
-                   folder.Path());
+  const ProcessResult run = ReplayRecording(folder, recording.string(), "30");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Json state = Json::parse(run.out);
   EXPECT_EQ(state["feed"]["stale"], true);
@@ -277,11 +270,7 @@ TEST(Feed, RecordKeepsEachDatagramWithItsTimeAndTheRecordingReplays) {
   }
   EXPECT_FALSE(std::getline(kept, line));
 
-  folder.Write("show.panel", "load Vexo_EADI\nwait 1\n");
-  const ProcessResult replay =
-      RunPanelhost({"run", "show.panel", "--json", "--feed", "file:kept.rec", "--protocol",
-                    kFixtureProtocol.string(), "--replay-clock", "panel"},
-                   folder.Path());
+  const ProcessResult replay = ReplayRecording(folder, "kept.rec");
   ASSERT_EQ(replay.exitCode, 0) << replay.err;
   const Json state = Json::parse(replay.out);
   EXPECT_EQ(state["feed"]["records"], 5);

@@ -13,11 +13,11 @@
 #include <fstream>
 #include <memory>
 
+#include "bench/panel_file_bench.h"
 #include "host/core/kept_panel.h"
 #include "host/core/panel.h"
 #include "host/panels/kept_window.h"
 #include "host/panels/panel_layout.h"
-#include "tests/support/pictures.h"
 
 namespace {
 
@@ -30,10 +30,7 @@ constexpr const char* kPanel =
     "gauge01=QM_tharsis.throttles, 460, 10\n";
 constexpr int kWindowPercent = 150;  // the panel window drawn as a viewer at 1.5x shows it
 
-struct Bench {
-  std::filesystem::path folder;
-  std::unique_ptr<Panel> panel;
-  std::unique_ptr<PanelLayout> layout;
+struct Bench : bench::PanelFile {
   uint64_t passes = 0;
 };
 
@@ -145,25 +142,12 @@ double Min(const std::vector<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  std::error_code ignored;
-  if (std::filesystem::exists(std::filesystem::path(PANEL_BENCH_RUN_DIR) / "Sound", ignored))
-    std::filesystem::current_path(PANEL_BENCH_RUN_DIR, ignored);
+  // The flags first: --help and a bad flag end the run inside, before any module is loaded.
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Bench& bench = Shared();
-  bench.folder =
-      std::filesystem::temp_directory_path() / ("panel-upload-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(bench.folder);
-  test::WriteBmp(bench.folder / "panel.bmp", 660, 431,
-                 [](int, int y) { return y < 8 ? 0u : 0x2E3338u; });
-  std::ofstream(bench.folder / "panel.cfg") << kPanel;
-  PanelOptions options;
-  options.gaugePath = {PANEL_BENCH_GAUGE_DIR};
-  options.presentMessage = [](const ShownMessage&) { return 1; };
   try {
-    bench.panel = std::make_unique<Panel>(options);
-    bench.layout = PanelLayout::Load(bench.folder / "panel.cfg", *bench.panel);
-    bench.layout->Place(*bench.panel);
-    bench.panel->Pass();
+    panel::bench::OpenPanelFile(bench, "panel-upload-bench", kPanel, 660, 431, 8);
     // The flight director on, so that its bars are drawn and follow their commands.
     Gauge* director = bench.panel->FindGauge("Vexo_EADI");
     if (!director || !bench.panel->Click(*director, {25, 90}))
@@ -188,11 +172,8 @@ int main(int argc, char** argv) {
         ->Arg(Bars)
         ->ComputeStatistics("min", Min)
         ->Unit(benchmark::kMicrosecond);
-  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  bench.layout.reset();
-  bench.panel.reset();
-  std::filesystem::remove_all(bench.folder, ignored);
+  bench.Close();
   return 0;
 }

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <memory>
 
+#include "bench/panel_file_bench.h"
 #include "host/core/panel.h"
 #include "host/panels/panel_layout.h"
-#include "tests/support/pictures.h"
 
 namespace {
 
@@ -33,11 +33,7 @@ constexpr const char* kPanel =
     "gauge08=QM_tharsis.throttles, 870, 430, 230\n"
     "gauge09=QM_tharsis.throttles, 1110, 430, 92\n";
 
-struct Bench {
-  std::filesystem::path folder;
-  std::unique_ptr<Panel> panel;
-  std::unique_ptr<PanelLayout> layout;
-};
+struct Bench : bench::PanelFile {};
 
 Bench& Shared() {
   static Bench bench;
@@ -97,25 +93,12 @@ void PassAlone(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  std::error_code ignored;
-  if (std::filesystem::exists(std::filesystem::path(PANEL_BENCH_RUN_DIR) / "Sound", ignored))
-    std::filesystem::current_path(PANEL_BENCH_RUN_DIR, ignored);
+  // The flags first: --help and a bad flag end the run inside, before any module is loaded.
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Bench& bench = Shared();
-  bench.folder =
-      std::filesystem::temp_directory_path() / ("panel-window-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(bench.folder);
-  test::WriteBmp(bench.folder / "panel.bmp", 1400, 800,
-                 [](int, int y) { return y < 120 ? 0u : 0x2E3338u; });
-  std::ofstream(bench.folder / "panel.cfg") << kPanel;
-  PanelOptions options;
-  options.gaugePath = {PANEL_BENCH_GAUGE_DIR};
-  options.presentMessage = [](const ShownMessage&) { return 1; };
   try {
-    bench.panel = std::make_unique<Panel>(options);
-    bench.layout = PanelLayout::Load(bench.folder / "panel.cfg", *bench.panel);
-    bench.layout->Place(*bench.panel);
-    bench.panel->Pass();
+    panel::bench::OpenPanelFile(bench, "panel-window-bench", kPanel, 1400, 800, 120);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "panel_window_bench: %s\n", error.what());
     return 1;
@@ -136,11 +119,8 @@ int main(int argc, char** argv) {
       ->Arg(150)
       ->Arg(200)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  bench.layout.reset();
-  bench.panel.reset();
-  std::filesystem::remove_all(bench.folder, ignored);
+  bench.Close();
   return 0;
 }

@@ -87,6 +87,9 @@ struct Animation::Encoder {
   void Fail(int32_t number, std::string why) {
     if (!failure || number < failure->first) failure.emplace(number, std::move(why));
   }
+  std::string FailureText() const {
+    return "animation: frame " + std::to_string(failure->first) + ": " + failure->second;
+  }
 
   void Run() {
     FrameCoder coder(kQuality, kMethod);
@@ -155,10 +158,7 @@ Framebuffer Animation::Add(Framebuffer frame) {
   if (encoder.closing) throw Error("animation: a frame after the animation was written");
   encoder.changed.wait(guard,
                        [&] { return encoder.failure || encoder.held.size() < encoder.mostHeld; });
-  if (encoder.failure) {
-    throw Error("animation: frame " + std::to_string(encoder.failure->first) + ": " +
-                encoder.failure->second);
-  }
+  if (encoder.failure) throw Error(encoder.FailureText());
   const int32_t number = ++encoder.added;
   encoder.held.push_back({std::move(frame), IsKey(number + 1) ? 1 : 2});
   encoder.coded.emplace_back();
@@ -179,10 +179,7 @@ void Animation::Write(const std::filesystem::path& file, double holdSeconds) {
   encoder.Close();
   encoder.held.clear();
   encoder.spare.clear();
-  if (encoder.failure) {
-    throw Error(file.string() + ": animation: frame " + std::to_string(encoder.failure->first) +
-                ": " + encoder.failure->second);
-  }
+  if (encoder.failure) throw Error(file.string() + ": " + encoder.FailureText());
   if (frames_ == 0) throw Error(file.string() + ": the animation has no frames");
   const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxNew());
   if (!mux) throw Error(file.string() + ": cannot start the WebP muxer");

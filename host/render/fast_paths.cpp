@@ -207,23 +207,31 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
            a.yPerFrameX == b.yPerFrameX && a.xPerFrameY == b.xPerFrameY &&
            a.yPerFrameY == b.yPerFrameY;
   };
-  if (kept.mask != &mask || kept.left != left || kept.top != top ||
-      kept.frameWidth != frame.width || kept.frameHeight != frame.height ||
-      !same(kept.map, sphere) || kept.window.rows != mask.window.rows ||
-      kept.window.runs != mask.window.runs) {
+  if (kept.maskSerial != mask.serial || kept.textureSerial != texture.serial || kept.left != left ||
+      kept.top != top || kept.frameWidth != frame.width || kept.frameHeight != frame.height ||
+      !same(kept.map, sphere)) {
     const FixedMap map(sphere);
     if (kept.flat.dx != map.dx || kept.flat.dy != map.dy) kept.flat = MakeFlatRuns(map.dx, map.dy);
     kept.starts.resize(mask.window.runs.size());
+    kept.rowPixelsAt.resize(mask.window.runs.size());
+    uint32_t pixels = 0;
     for (int64_t row = 0; row < mask.height; ++row)
       for (uint32_t k = mask.window.rows[row]; k < mask.window.rows[row + 1]; ++k) {
-        const int64_t start = std::max(left + mask.window.runs[k].start, unclipped.left);
+        const Run& run = mask.window.runs[k];
+        const int64_t start = std::max(left + run.start, unclipped.left);
+        const int64_t end = std::min(left + run.start + run.length, unclipped.right);
         const int64_t y = top + row;
-        kept.starts[k] = y >= unclipped.top && y < unclipped.bottom && start < unclipped.right
-                             ? WalkFrom(map, start, y)
-                             : FixedWalk{};
+        const bool drawn = y >= unclipped.top && y < unclipped.bottom && start < end;
+        kept.starts[k] = drawn ? WalkFrom(map, start, y) : FixedWalk{};
+        kept.rowPixelsAt[k] = pixels;
+        if (drawn) pixels += static_cast<uint32_t>(end - start);
       }
-    kept.window = mask.window;
-    kept.mask = &mask;
+    // Grown, never shrunk: the sphere moves on most frames, and its rows are sampled again only
+    // when an area is drawn under it.
+    if (kept.rowPixels.size() < pixels) kept.rowPixels.resize(pixels);
+    kept.rowSampled.assign(static_cast<size_t>(mask.height), 0);
+    kept.maskSerial = mask.serial;
+    kept.textureSerial = texture.serial;
     kept.left = left;
     kept.top = top;
     kept.frameWidth = frame.width;
@@ -237,14 +245,34 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
     CopyRuns(overlay + mask.overlay.rows[row], overlay + mask.overlay.rows[row + 1],
              mask.pixels.data() + static_cast<size_t>(row) * mask.width, left, area.left,
              area.right, frameRow);
-    for (uint32_t k = mask.window.rows[row]; k < mask.window.rows[row + 1]; ++k) {
+    const uint32_t first = mask.window.rows[row], last = mask.window.rows[row + 1];
+    // A piece of a row is sampled as its own walk only when the whole row is drawn; pieces of a
+    // row under a sphere that stays where it is are copied from the row sampled once, which costs
+    // far less than walking many short pieces again on every pass.
+    const bool whole = area.left <= unclipped.left && area.right >= unclipped.right;
+    if (!whole && !kept.rowSampled[static_cast<size_t>(row)]) {
+      for (uint32_t k = first; k < last; ++k) {
+        const Run& run = mask.window.runs[k];
+        const int64_t start = std::max(left + run.start, unclipped.left);
+        const int64_t end = std::min(left + run.start + run.length, unclipped.right);
+        if (start < end)
+          SampleTextureRun(texture, kept.starts[k], kept.rowPixels.data() + kept.rowPixelsAt[k],
+                           end - start, simd, &kept.flat);
+      }
+      kept.rowSampled[static_cast<size_t>(row)] = 1;
+    }
+    for (uint32_t k = first; k < last; ++k) {
       const Run& run = mask.window.runs[k];
       const int64_t start = std::max(left + run.start, unclipped.left);
       const int64_t from = std::max(start, area.left);
       const int64_t to = std::min(left + run.start + run.length, area.right);
       if (from >= to) continue;
-      SampleTextureRun(texture, Advanced(kept.starts[k], from - start), frameRow + from, to - from,
-                       simd, &kept.flat);
+      if (whole)
+        SampleTextureRun(texture, Advanced(kept.starts[k], from - start), frameRow + from,
+                         to - from, simd, &kept.flat);
+      else
+        std::memcpy(frameRow + from, kept.rowPixels.data() + kept.rowPixelsAt[k] + (from - start),
+                    static_cast<size_t>(to - from) * sizeof(uint32_t));
     }
   }
 }

@@ -27,16 +27,22 @@ void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent
                    Framebuffer& frame, const PixelRect& clip, const Cover& cover = {});
 void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, double angle,
                     Framebuffer& frame, const PixelRect& clip);
-// What a sphere's draw keeps for the next, made again whenever the sphere, its mask or the frame
-// is not the one it was made for: the flat runs of its steps and where each row's walks start.
+// What a sphere's draw keeps for the next, made again whenever the sphere, its mask, its texture or
+// the frame is not the one it was made for: the flat runs of its steps, where each row's walks
+// start, and the rows sampled so far.
 struct SphereWalks {
   FlatRuns flat;
-  const MaskForm* mask = nullptr;
+  uint64_t maskSerial = 0;  // a mask made anew at the same address is another mask
+  uint64_t textureSerial = 0;
   int64_t left = 0, top = 0;
   int32_t frameWidth = 0, frameHeight = 0;
   SourceMap map;
-  RowRuns window;                 // the mask's, as a mask made anew at the same place may differ
   std::vector<FixedWalk> starts;  // per run of the mask's window
+  // The sampled pixels of whole window rows, run after run, for areas drawn again under a sphere
+  // that has not moved; a row is sampled here the first time such an area crosses it.
+  std::vector<uint32_t> rowPixels;
+  std::vector<uint32_t> rowPixelsAt;  // per run of the mask's window
+  std::vector<uint8_t> rowSampled;    // per mask row
 };
 
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,

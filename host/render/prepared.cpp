@@ -3,6 +3,7 @@
 #include "host/render/prepared.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "host/render/pixels.h"
 
@@ -58,6 +59,11 @@ std::vector<uint8_t> FlatReach(const TextureForm& form, bool left, bool up) {
   return reach;
 }
 
+uint64_t NewSerial() {
+  static std::atomic<uint64_t> made{0};
+  return ++made;
+}
+
 }  // namespace
 
 CopyForm MakeCopyForm(const Bitmap& bitmap) {
@@ -100,6 +106,7 @@ TurnForm MakeTurnForm(const Bitmap& bitmap, bool transparent) {
 
 TextureForm MakeTextureForm(const Bitmap& bitmap) {
   TextureForm form;
+  form.serial = NewSerial();
   form.width = bitmap.width;
   form.height = bitmap.height;
   form.stride = bitmap.width + 1;
@@ -127,6 +134,7 @@ TextureForm MakeTextureForm(const Bitmap& bitmap) {
 
 MaskForm MakeMaskForm(const Bitmap& bitmap) {
   MaskForm form;
+  form.serial = NewSerial();
   form.width = bitmap.width;
   form.height = bitmap.height;
   form.pixels = MakeCopyForm(bitmap).pixels;

@@ -56,6 +56,7 @@ constexpr uint32_t kEdgeTexel = 0xFE000000u;
 // right and lower neighbours. Zero for a texel that is not flat; the repeated column and row hold
 // zero. Capped at 255.
 struct TextureForm {
+  uint64_t serial = 0;  // unique to each form made: what is kept of one is never taken for another
   int32_t width = 0;
   int32_t height = 0;
   int32_t stride = 0;
@@ -70,6 +71,7 @@ inline size_t FlatDirection(int64_t dx, int64_t dy) {
 // For the sphere mask: per row, the window's runs, the runs drawn in the mask's own colours and
 // the see-through runs between them.
 struct MaskForm {
+  uint64_t serial = 0;  // unique to each form made: what is kept of one is never taken for another
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint32_t> pixels;  // 0xFFRRGGBB

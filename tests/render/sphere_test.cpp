@@ -191,6 +191,66 @@ TEST(SphereAcrossPaths, FastAndGenericAgreeWhereTheTextureEndsInsideTheWindow) {
   }
 }
 
+// A sphere that stays where it is keeps the rows it sampled for areas drawn again under it. After
+// any change, of its place, its turn, its texture or its mask, areas must show it as it is now,
+// never rows kept from before, even when a new bitmap is made where the old one was.
+TEST(SphereAreasDrawnAgain, ShowTheSphereAsItIsNow) {
+  const auto texture = [](uint32_t sky) {
+    return BitmapPainter(64, 64, sky).Fill(0, 32, 64, 32, kBrown).Fill(36, 28, 4, 8, kRed).Done();
+  };
+  const auto mask = [](double windowRadius) {
+    return BitmapPainter(100, 100, kBlack)
+        .Disc(50, 50, windowRadius, kWindow)
+        .Fill(30, 49, 8, 2, kWhite)
+        .Done();
+  };
+  const struct {
+    const char* name;
+    void (*change)(SceneBuilder&);
+  } changes[] = {
+      {"nothing", [](SceneBuilder&) {}},
+      {"moved", [](SceneBuilder& builder) { builder.LastValues().y = -2; }},
+      {"turned", [](SceneBuilder& builder) { builder.LastValues().rotation = -40; }},
+      {"another texture",
+       [](SceneBuilder& builder) {
+         builder.AddBitmap(0x2000, BitmapPainter(64, 64, kGreen).Fill(0, 40, 64, 24, kRed).Done());
+       }},
+      {"another mask",
+       [](SceneBuilder& builder) {
+         builder.AddBitmap(0x2003,
+                           BitmapPainter(100, 100, kBlack).Disc(46, 52, 22, kWindow).Done());
+       }},
+  };
+  // Pieces narrower than the window sample rows and copy from them; whole rows sample directly.
+  const struct { int32_t width, height; } pieces[] = {{17, 13}, {7, 100}, {100, 9}};
+  const auto drawInPieces = [&](Renderer& renderer, SceneBuilder& builder, Framebuffer& frame,
+                                int32_t width, int32_t height) {
+    for (int32_t top = 0; top < kFrame.height; top += height)
+      for (int32_t left = 0; left < kFrame.width; left += width)
+        renderer.DrawWithin(builder.Scene(), frame, {left, top, left + width, top + height});
+  };
+  for (const auto& change : changes) {
+    SceneBuilder builder;
+    builder.AddBitmap(0x2000, texture(kBlue));
+    builder.AddBitmap(0x2003, mask(30));
+    builder.AddSprite(0x2000, {0, 0}, kCentre, 1, 1, 1, 0.5f);
+    builder.LastValues() = {.x = 4, .y = -6, .rotation = 25};
+    Renderer renderer({.path = RenderPath::Fast});
+    Framebuffer frame(kFrame.width, kFrame.height);
+    renderer.Draw(builder.Scene(), frame);
+    for (const auto& piece : pieces)
+      drawInPieces(renderer, builder, frame, piece.width, piece.height);
+    change.change(builder);
+    const Framebuffer expected = Render(builder, RenderPath::Fast, kFrame);
+    for (const auto& piece : pieces) {
+      Framebuffer stale = frame;  // the sphere as it was, everywhere
+      drawInPieces(renderer, builder, stale, piece.width, piece.height);
+      EXPECT_TRUE(stale.pixels == expected.pixels)
+          << change.name << ", pieces of " << piece.width << "x" << piece.height;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, SphereTest,
                          ::testing::Values(RenderPath::Generic, RenderPath::Fast),
                          [](const auto& info) { return PathName(info.param); });

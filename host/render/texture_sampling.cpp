@@ -119,7 +119,8 @@ void SamplePart(const TextureForm& texture, bool lanesFit, FixedWalk walk, uint3
                                      : nullptr};
     if (level == SimdLevel::Avx2) done = simd::SampleAvx2(view, walk, out, count, kHeld);
     // Four at a time what eight at a time leaves.
-    done += simd::SampleSse2(view, At(walk, done), out + done, count - done, kHeld);
+    if (count - done >= 4)
+      done += simd::SampleSse2(view, At(walk, done), out + done, count - done, kHeld);
   }
   SampleTexture<kHeld>(texture.pixels.data(), static_cast<size_t>(texture.stride), maxX, maxY,
                        At(walk, done), out + done, count - done);

@@ -214,7 +214,7 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
     if (kept.flat.dx != map.dx || kept.flat.dy != map.dy) kept.flat = MakeFlatRuns(map.dx, map.dy);
     kept.starts.resize(mask.window.runs.size());
     kept.rowPixelsAt.resize(mask.window.runs.size());
-    uint32_t pixels = 0;
+    size_t pixels = 0;
     for (int64_t row = 0; row < mask.height; ++row)
       for (uint32_t k = mask.window.rows[row]; k < mask.window.rows[row + 1]; ++k) {
         const Run& run = mask.window.runs[k];
@@ -224,7 +224,7 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
         const bool drawn = y >= unclipped.top && y < unclipped.bottom && start < end;
         kept.starts[k] = drawn ? WalkFrom(map, start, y) : FixedWalk{};
         kept.rowPixelsAt[k] = pixels;
-        if (drawn) pixels += static_cast<uint32_t>(end - start);
+        if (drawn) pixels += static_cast<size_t>(end - start);
       }
     // Grown, never shrunk: the sphere moves on most frames, and its rows are sampled again only
     // when an area is drawn under it.

@@ -41,8 +41,8 @@ struct SphereWalks {
   // The sampled pixels of whole window rows, run after run, for areas drawn again under a sphere
   // that has not moved; a row is sampled here the first time such an area crosses it.
   std::vector<uint32_t> rowPixels;
-  std::vector<uint32_t> rowPixelsAt;  // per run of the mask's window
-  std::vector<uint8_t> rowSampled;    // per mask row
+  std::vector<size_t> rowPixelsAt;  // per run of the mask's window
+  std::vector<uint8_t> rowSampled;  // per mask row
 };
 
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,

@@ -229,7 +229,7 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
     // Grown, never shrunk: the sphere moves on most frames, and its rows are sampled again only
     // when an area is drawn under it.
     if (kept.rowPixels.size() < pixels) kept.rowPixels.resize(pixels);
-    kept.rowSampled.assign(static_cast<size_t>(mask.height), 0);
+    kept.rows.assign(static_cast<size_t>(mask.height), RowState::Unseen);
     kept.maskSerial = mask.serial;
     kept.textureSerial = texture.serial;
     kept.left = left;
@@ -246,11 +246,13 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
              mask.pixels.data() + static_cast<size_t>(row) * mask.width, left, area.left,
              area.right, frameRow);
     const uint32_t first = mask.window.rows[row], last = mask.window.rows[row + 1];
-    // A piece of a row is sampled as its own walk only when the whole row is drawn; pieces of a
-    // row under a sphere that stays where it is are copied from the row sampled once, which costs
-    // far less than walking many short pieces again on every pass.
+    // Pieces of a row under a sphere that stays where it is are copied from the row sampled once,
+    // which costs far less than walking many short pieces again on every pass. A row is kept the
+    // second time a piece of it is drawn: a sphere that moves between passes never pays for
+    // sampling whole rows that only one pass would use.
     const bool whole = area.left <= unclipped.left && area.right >= unclipped.right;
-    if (!whole && !kept.rowSampled[static_cast<size_t>(row)]) {
+    RowState& state = kept.rows[static_cast<size_t>(row)];
+    if (!whole && state == RowState::Drawn) {
       for (uint32_t k = first; k < last; ++k) {
         const Run& run = mask.window.runs[k];
         const int64_t start = std::max(left + run.start, unclipped.left);
@@ -259,15 +261,17 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
           SampleTextureRun(texture, kept.starts[k], kept.rowPixels.data() + kept.rowPixelsAt[k],
                            end - start, simd, &kept.flat);
       }
-      kept.rowSampled[static_cast<size_t>(row)] = 1;
+      state = RowState::Kept;
     }
+    const bool copied = !whole && state == RowState::Kept;
+    if (!whole && state == RowState::Unseen) state = RowState::Drawn;
     for (uint32_t k = first; k < last; ++k) {
       const Run& run = mask.window.runs[k];
       const int64_t start = std::max(left + run.start, unclipped.left);
       const int64_t from = std::max(start, area.left);
       const int64_t to = std::min(left + run.start + run.length, area.right);
       if (from >= to) continue;
-      if (whole)
+      if (!copied)
         SampleTextureRun(texture, Advanced(kept.starts[k], from - start), frameRow + from,
                          to - from, simd, &kept.flat);
       else

@@ -27,6 +27,8 @@ void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent
                    Framebuffer& frame, const PixelRect& clip, const Cover& cover = {});
 void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, double angle,
                     Framebuffer& frame, const PixelRect& clip);
+// How far a sphere's window row has been drawn in pieces since the sphere last moved.
+enum class RowState : uint8_t { Unseen, Drawn, Kept };
 // What a sphere's draw keeps for the next, made again whenever the sphere, its mask, its texture or
 // the frame is not the one it was made for: the flat runs of its steps, where each row's walks
 // start, and the rows sampled so far.
@@ -39,10 +41,11 @@ struct SphereWalks {
   SourceMap map;
   std::vector<FixedWalk> starts;  // per run of the mask's window
   // The sampled pixels of whole window rows, run after run, for areas drawn again under a sphere
-  // that has not moved; a row is sampled here the first time such an area crosses it.
+  // that has not moved, and per mask row whether a piece of it was drawn since the sphere moved
+  // and whether the row is kept here.
   std::vector<uint32_t> rowPixels;
   std::vector<size_t> rowPixelsAt;  // per run of the mask's window
-  std::vector<uint8_t> rowSampled;  // per mask row
+  std::vector<RowState> rows;       // per mask row
 };
 
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,

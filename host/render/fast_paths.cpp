@@ -241,10 +241,15 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
   for (int64_t y = area.top; y < area.bottom; ++y) {
     const int64_t row = y - top;
     uint32_t* frameRow = FrameRow(frame, y);
-    const Run* overlay = mask.overlay.runs.data();
-    CopyRuns(overlay + mask.overlay.rows[row], overlay + mask.overlay.rows[row + 1],
-             mask.pixels.data() + static_cast<size_t>(row) * mask.width, left, area.left,
-             area.right, frameRow);
+    for (uint32_t k = mask.overlay.rows[row]; k < mask.overlay.rows[row + 1]; ++k) {
+      const Run& run = mask.overlay.runs[k];
+      const int64_t from = std::max(left + run.start, area.left);
+      const int64_t to = std::min(left + run.start + run.length, area.right);
+      if (from < to)
+        std::memcpy(frameRow + from,
+                    mask.overlayPixels.data() + mask.overlayAt[k] + (from - left - run.start),
+                    static_cast<size_t>(to - from) * sizeof(uint32_t));
+    }
     const uint32_t first = mask.window.rows[row], last = mask.window.rows[row + 1];
     // Pieces of a row under a sphere that stays where it is are copied from the row sampled once,
     // which costs far less than walking many short pieces again on every pass. A row is kept the

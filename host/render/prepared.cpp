@@ -137,7 +137,6 @@ MaskForm MakeMaskForm(const Bitmap& bitmap) {
   form.serial = NewSerial();
   form.width = bitmap.width;
   form.height = bitmap.height;
-  form.pixels = MakeCopyForm(bitmap).pixels;
   form.window = CollectRuns(bitmap.width, bitmap.height, [&](int32_t x, int32_t y) {
     return (bitmap.Pixel(x, y) & kRgbMask) == kSphereWindow;
   });
@@ -148,6 +147,14 @@ MaskForm MakeMaskForm(const Bitmap& bitmap) {
   form.seeThrough = CollectRuns(bitmap.width, bitmap.height, [&](int32_t x, int32_t y) {
     return IsPureBlack(bitmap.Pixel(x, y));
   });
+  form.overlayAt.reserve(form.overlay.runs.size());
+  for (int32_t y = 0; y < bitmap.height; ++y)
+    for (uint32_t k = form.overlay.rows[y]; k < form.overlay.rows[y + 1]; ++k) {
+      const Run& run = form.overlay.runs[k];
+      form.overlayAt.push_back(static_cast<uint32_t>(form.overlayPixels.size()));
+      for (int32_t x = run.start; x < run.start + run.length; ++x)
+        form.overlayPixels.push_back(FrameColour(bitmap, x, y));
+    }
   return form;
 }
 

@@ -69,14 +69,16 @@ inline size_t FlatDirection(int64_t dx, int64_t dy) {
 }
 
 // For the sphere mask: per row, the window's runs, the runs drawn in the mask's own colours and
-// the see-through runs between them.
+// the see-through runs between them. The overlay's pixels are kept packed: they are a small part
+// of the mask, and copying them then touches no more memory than they fill.
 struct MaskForm {
   uint64_t serial = 0;  // unique to each form made: what is kept of one is never taken for another
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint32_t> pixels;  // 0xFFRRGGBB
   RowRuns window;
   RowRuns overlay;
+  std::vector<uint32_t> overlayPixels;  // 0xFFRRGGBB, run after run
+  std::vector<uint32_t> overlayAt;      // per run of overlay, where its pixels begin
   RowRuns seeThrough;
 };
 

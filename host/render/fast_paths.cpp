@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "host/render/bilinear.h"
 
@@ -207,6 +208,11 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
            a.yPerFrameX == b.yPerFrameX && a.xPerFrameY == b.xPerFrameY &&
            a.yPerFrameY == b.yPerFrameY;
   };
+  // The frame columns a window run covers, clipped to the frame.
+  const auto windowSpan = [&](const Run& run) {
+    return std::pair{std::max(left + run.start, unclipped.left),
+                     std::min(left + run.start + run.length, unclipped.right)};
+  };
   if (kept.maskSerial != mask.serial || kept.textureSerial != texture.serial || kept.left != left ||
       kept.top != top || kept.frameWidth != frame.width || kept.frameHeight != frame.height ||
       !same(kept.map, sphere)) {
@@ -217,9 +223,7 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
     size_t pixels = 0;
     for (int64_t row = 0; row < mask.height; ++row)
       for (uint32_t k = mask.window.rows[row]; k < mask.window.rows[row + 1]; ++k) {
-        const Run& run = mask.window.runs[k];
-        const int64_t start = std::max(left + run.start, unclipped.left);
-        const int64_t end = std::min(left + run.start + run.length, unclipped.right);
+        const auto [start, end] = windowSpan(mask.window.runs[k]);
         const int64_t y = top + row;
         const bool drawn = y >= unclipped.top && y < unclipped.bottom && start < end;
         kept.starts[k] = drawn ? WalkFrom(map, start, y) : FixedWalk{};
@@ -255,26 +259,26 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
     // which costs far less than walking many short pieces again on every pass. A row is kept the
     // second time a piece of it is drawn: a sphere that moves between passes never pays for
     // sampling whole rows that only one pass would use.
-    const bool whole = area.left <= unclipped.left && area.right >= unclipped.right;
-    RowState& state = kept.rows[static_cast<size_t>(row)];
-    if (!whole && state == RowState::Drawn) {
-      for (uint32_t k = first; k < last; ++k) {
-        const Run& run = mask.window.runs[k];
-        const int64_t start = std::max(left + run.start, unclipped.left);
-        const int64_t end = std::min(left + run.start + run.length, unclipped.right);
-        if (start < end)
-          SampleTextureRun(texture, kept.starts[k], kept.rowPixels.data() + kept.rowPixelsAt[k],
-                           end - start, simd, &kept.flat);
+    bool copied = false;
+    if (area.left > unclipped.left || area.right < unclipped.right) {
+      RowState& state = kept.rows[static_cast<size_t>(row)];
+      if (state == RowState::Unseen) {
+        state = RowState::Drawn;
+      } else if (state == RowState::Drawn) {
+        for (uint32_t k = first; k < last; ++k) {
+          const auto [start, end] = windowSpan(mask.window.runs[k]);
+          if (start < end)
+            SampleTextureRun(texture, kept.starts[k], kept.rowPixels.data() + kept.rowPixelsAt[k],
+                             end - start, simd, &kept.flat);
+        }
+        state = RowState::Kept;
       }
-      state = RowState::Kept;
+      copied = state == RowState::Kept;
     }
-    const bool copied = !whole && state == RowState::Kept;
-    if (!whole && state == RowState::Unseen) state = RowState::Drawn;
     for (uint32_t k = first; k < last; ++k) {
-      const Run& run = mask.window.runs[k];
-      const int64_t start = std::max(left + run.start, unclipped.left);
+      const auto [start, end] = windowSpan(mask.window.runs[k]);
       const int64_t from = std::max(start, area.left);
-      const int64_t to = std::min(left + run.start + run.length, area.right);
+      const int64_t to = std::min(end, area.right);
       if (from >= to) continue;
       if (!copied)
         SampleTextureRun(texture, Advanced(kept.starts[k], from - start), frameRow + from,

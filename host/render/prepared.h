@@ -16,7 +16,6 @@ namespace panel::render {
 struct Run {
   int32_t start;
   int32_t length;
-  friend bool operator==(const Run&, const Run&) = default;
 };
 
 // Runs per row: rows[y] .. rows[y + 1] index the runs of row y.

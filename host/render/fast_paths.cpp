@@ -242,6 +242,7 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
     kept.frameHeight = frame.height;
     kept.map = sphere;
   }
+  kept.runs.clear();
   for (int64_t y = area.top; y < area.bottom; ++y) {
     const int64_t row = y - top;
     uint32_t* frameRow = FrameRow(frame, y);
@@ -280,14 +281,18 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
       const int64_t from = std::max(start, area.left);
       const int64_t to = std::min(end, area.right);
       if (from >= to) continue;
-      if (!copied)
-        SampleTextureRun(texture, Advanced(kept.starts[k], from - start), frameRow + from,
-                         to - from, simd, &kept.flat);
-      else
+      if (!copied) {
+        const FixedWalk walk = Advanced(kept.starts[k], from - start);
+        kept.runs.push_back({walk.x, walk.y, frameRow + from, to - from});
+      } else {
         std::memcpy(frameRow + from, kept.rowPixels.data() + kept.rowPixelsAt[k] + (from - start),
                     static_cast<size_t>(to - from) * sizeof(uint32_t));
+      }
     }
   }
+  // The window's pixels are sampled in one batch after the rows: no overlay pixel lies in a
+  // window run, so the order changes nothing.
+  SampleTextureRuns(texture, kept.flat.dx, kept.flat.dy, kept.runs, simd, &kept.flat);
 }
 
 }  // namespace panel::render

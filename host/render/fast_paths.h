@@ -46,6 +46,7 @@ struct SphereWalks {
   std::vector<uint32_t> rowPixels;
   std::vector<size_t> rowPixelsAt;  // per run of the mask's window
   std::vector<RowState> rows;       // per mask row
+  std::vector<WalkRun> runs;        // of the draw under way, sampled at its end
 };
 
 void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const SpriteElement& sprite,

@@ -98,6 +98,22 @@ bool TextureFitsLanes(const TextureForm& texture) {
          int64_t{texture.stride} * (texture.height + 1) <= std::numeric_limits<int32_t>::max();
 }
 
+// The texture as the vector forms read it, for walks with these steps; flat runs made for other
+// steps are not used.
+simd::TextureView ViewFor(const TextureForm& texture, int64_t dx, int64_t dy,
+                          const FlatRuns* flat) {
+  const std::vector<uint8_t>& reach = texture.flatReach[FlatDirection(dx, dy)];
+  return {
+      texture.pixels.data(),
+      texture.stride,
+      static_cast<int32_t>(static_cast<int64_t>(texture.width - 1) << kFractionBits),
+      static_cast<int32_t>(static_cast<int64_t>(texture.height - 1) << kFractionBits),
+      reach.data(),
+      flat != nullptr && flat->dx == dx && flat->dy == dy && reach.size() == texture.pixels.size()
+          ? flat
+          : nullptr};
+}
+
 // One stretch of a run, all held or none: as many steps as fit the vector lanes, then the rest.
 template <bool kHeld>
 void SamplePart(const TextureForm& texture, bool lanesFit, FixedWalk walk, uint32_t* out,
@@ -107,16 +123,7 @@ void SamplePart(const TextureForm& texture, bool lanesFit, FixedWalk walk, uint3
   const int64_t maxY = static_cast<int64_t>(texture.height - 1) << kFractionBits;
   int64_t done = 0;
   if (level != SimdLevel::Scalar && lanesFit && (!kHeld || WalkFitsLanes(walk, count))) {
-    const std::vector<uint8_t>& reach = texture.flatReach[FlatDirection(walk.dx, walk.dy)];
-    const simd::TextureView view{texture.pixels.data(),
-                                 texture.stride,
-                                 static_cast<int32_t>(maxX),
-                                 static_cast<int32_t>(maxY),
-                                 reach.data(),
-                                 flat != nullptr && flat->dx == walk.dx && flat->dy == walk.dy &&
-                                         reach.size() == texture.pixels.size()
-                                     ? flat
-                                     : nullptr};
+    const simd::TextureView view = ViewFor(texture, walk.dx, walk.dy, flat);
     if (level == SimdLevel::Avx2) done = simd::SampleAvx2(view, walk, out, count, kHeld);
     // Four at a time what eight at a time leaves.
     if (count - done >= 4)
@@ -198,6 +205,23 @@ void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* out,
   SamplePart<false>(texture, lanesFit, At(walk, first), out + first, last + 1 - first, level, flat);
   SamplePart<true>(texture, lanesFit, At(walk, last + 1), out + last + 1, count - last - 1, level,
                    nullptr);
+}
+
+void SampleTextureRuns(const TextureForm& texture, int64_t dx, int64_t dy,
+                       std::span<const WalkRun> runs, SimdLevel level, const FlatRuns* flat) {
+  struct Context {
+    const TextureForm& texture;
+    int64_t dx, dy;
+    SimdLevel level;
+    const FlatRuns* flat;
+  } context{texture, dx, dy, level, flat};
+  const auto one = [](const void* opaque, const WalkRun& run) {
+    const Context& c = *static_cast<const Context*>(opaque);
+    SampleTextureRun(c.texture, {run.x, run.y, c.dx, c.dy}, run.out, run.count, c.level, c.flat);
+  };
+  if (level == SimdLevel::Avx2 && TextureFitsLanes(texture))
+    return simd::SampleRunsAvx2(ViewFor(texture, dx, dy, flat), dx, dy, runs, one, &context);
+  for (const WalkRun& run : runs) one(&context, run);
 }
 
 }  // namespace panel::render

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "host/render/prepared.h"
 
@@ -44,5 +45,17 @@ FlatRuns MakeFlatRuns(int64_t dx, int64_t dy);
 // runs made for the walk's steps; the result is the same.
 void SampleTextureRun(const TextureForm& texture, FixedWalk walk, uint32_t* out, int64_t count,
                       SimdLevel level, const FlatRuns* flat = nullptr);
+
+// A run of a walk whose steps it shares with others: where it starts and where its pixels go.
+struct WalkRun {
+  int64_t x, y;
+  uint32_t* out;
+  int64_t count;
+};
+// Samples each run as SampleTextureRun would, its walk taking the steps given. Many short runs
+// with the same steps, such as a sphere's rows, cost far less this way than one call each.
+void SampleTextureRuns(const TextureForm& texture, int64_t dx, int64_t dy,
+                       std::span<const WalkRun> runs, SimdLevel level,
+                       const FlatRuns* flat = nullptr);
 
 }  // namespace panel::render

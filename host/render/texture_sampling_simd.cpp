@@ -214,9 +214,24 @@ PANEL_AVX2 void Pairs(const uint32_t* pixels, const uint32_t* at, size_t offset,
   second = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+// What the eight lanes add to a walk's start, and to every lane per group: the same for every
+// walk with these steps.
+struct Lanes8 {
+  __m256i laneX, laneY;
+  __m256i stepX, stepY;
+};
+
+PANEL_AVX2 Lanes8 MakeLanes8(int64_t dx, int64_t dy) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  return {_mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, dx, 1)))),
+          _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, dy, 1)))),
+          _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, dx, 8))),
+          _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, dy, 8)))};
+}
+
 template <bool kHeld>
-__attribute__((target("avx2"))) int64_t Sample8(const TextureView& texture, FixedWalk walk,
-                                                uint32_t* out, int64_t count) {
+PANEL_AVX2 int64_t Groups8(const TextureView& texture, const Lanes8& lanes, FixedWalk walk,
+                           uint32_t* out, int64_t count) {
   const uint32_t* pixels = texture.pixels;
   const size_t stride = static_cast<size_t>(texture.stride);
   const __m256i strideAndOne = _mm256_set1_epi32(texture.stride | (1 << 16));
@@ -224,19 +239,12 @@ __attribute__((target("avx2"))) int64_t Sample8(const TextureView& texture, Fixe
   const __m256i maxY = _mm256_set1_epi32(texture.maxY);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(kOpaque));
   const __m256i allOnes = _mm256_set1_epi32(-1);
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i x = _mm256_add_epi32(
-      _mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.x, 0, 0))),
-      _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dx, 1)))));
-  __m256i y = _mm256_add_epi32(
-      _mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.y, 0, 0))),
-      _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dy, 1)))));
-  const __m256i stepX = _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dx, 8)));
-  const __m256i stepY = _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dy, 8)));
-  const __m256i laneX =
-      _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dx, 1))));
-  const __m256i laneY =
-      _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, walk.dy, 1))));
+  const __m256i laneX = lanes.laneX, laneY = lanes.laneY;
+  const __m256i stepX = lanes.stepX, stepY = lanes.stepY;
+  __m256i x =
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.x, 0, 0))), laneX);
+  __m256i y =
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.y, 0, 0))), laneY);
   int64_t i = 0;
   for (; i + 8 <= count; i += 8, x = _mm256_add_epi32(x, stepX), y = _mm256_add_epi32(y, stepY)) {
     // A flat field is filled whole; the loop samples on from its end.
@@ -282,7 +290,45 @@ __attribute__((target("avx2"))) int64_t Sample8(const TextureView& texture, Fixe
   return i;
 }
 
+template <bool kHeld>
+__attribute__((target("avx2"))) int64_t Sample8(const TextureView& texture, FixedWalk walk,
+                                                uint32_t* out, int64_t count) {
+  return Groups8<kHeld>(texture, MakeLanes8(walk.dx, walk.dy), walk, out, count);
+}
+
+// Whether a walk's steps all lie inside the texture, where they need no holding; its ends tell,
+// as it is straight.
+bool InsideTexture(const TextureView& texture, const WalkRun& run, int64_t dx, int64_t dy) {
+  int64_t toLastX = 0, toLastY = 0, lastX = 0, lastY = 0;
+  const auto inside = [](int64_t value, int32_t limit) { return value >= 0 && value <= limit; };
+  return !__builtin_mul_overflow(run.count - 1, dx, &toLastX) &&
+         !__builtin_mul_overflow(run.count - 1, dy, &toLastY) &&
+         !__builtin_add_overflow(run.x, toLastX, &lastX) &&
+         !__builtin_add_overflow(run.y, toLastY, &lastY) && inside(run.x, texture.maxX) &&
+         inside(lastX, texture.maxX) && inside(run.y, texture.maxY) && inside(lastY, texture.maxY);
+}
+
 }  // namespace
+
+__attribute__((target("avx2"))) void SampleRunsAvx2(const TextureView& texture, int64_t dx,
+                                                    int64_t dy, std::span<const WalkRun> runs,
+                                                    RunFallback fallback, const void* context) {
+  const Lanes8 lanes = MakeLanes8(dx, dy);
+  for (const WalkRun& run : runs) {
+    if (run.count < 8 || !InsideTexture(texture, run, dx, dy)) {
+      fallback(context, run);
+      continue;
+    }
+    const FixedWalk walk{run.x, run.y, dx, dy};
+    const int64_t done = Groups8<false>(texture, lanes, walk, run.out, run.count);
+    // The last pixels as a group ending with the run: those it samples again come out the same.
+    if (done < run.count) {
+      const int64_t last = run.count - 8;
+      Groups8<false>(texture, lanes, {walk.x + last * dx, walk.y + last * dy, dx, dy},
+                     run.out + last, 8);
+    }
+  }
+}
 
 int64_t SampleSse2(const TextureView& texture, FixedWalk walk, uint32_t* out, int64_t count,
                    bool held) {
@@ -305,6 +351,10 @@ namespace panel::render::simd {
 // Without x86 vector units nothing is sampled here; the scalar form does it all.
 int64_t SampleSse2(const TextureView&, FixedWalk, uint32_t*, int64_t, bool) { return 0; }
 int64_t SampleAvx2(const TextureView&, FixedWalk, uint32_t*, int64_t, bool) { return 0; }
+void SampleRunsAvx2(const TextureView&, int64_t, int64_t, std::span<const WalkRun> runs,
+                    RunFallback fallback, const void* context) {
+  for (const WalkRun& run : runs) fallback(context, run);
+}
 
 }  // namespace panel::render::simd
 

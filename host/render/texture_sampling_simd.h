@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "host/render/texture_sampling.h"
 
@@ -26,5 +27,12 @@ int64_t SampleSse2(const TextureView& texture, FixedWalk walk, uint32_t* out, in
                    bool held);
 int64_t SampleAvx2(const TextureView& texture, FixedWalk walk, uint32_t* out, int64_t count,
                    bool held);
+
+// Samples runs of walks with one pair of steps, eight at a time, with the lanes made once for
+// all of them: runs that stay inside the texture and are at least eight long; each of the others
+// goes to the fallback, with the context.
+using RunFallback = void (*)(const void* context, const WalkRun& run);
+void SampleRunsAvx2(const TextureView& texture, int64_t dx, int64_t dy,
+                    std::span<const WalkRun> runs, RunFallback fallback, const void* context);
 
 }  // namespace panel::render::simd

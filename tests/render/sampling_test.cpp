@@ -92,6 +92,66 @@ TEST(TextureSampling, EveryLevelSamplesWhatTheScalarFormSamples) {
   }
 }
 
+// Runs sampled in one batch, as a sphere's rows are: short and long ones, ones off the texture
+// and empty ones, with the steps they share.
+TEST(TextureSampling, RunsSampledTogetherComeOutAsEachAlone) {
+  std::vector<SimdLevel> levels = VectorLevels();
+  levels.push_back(SimdLevel::Scalar);
+  std::mt19937 random(815);
+  const struct { int32_t width, height; } sizes[] = {{256, 256}, {5, 5}, {300, 40}};
+  for (const auto& size : sizes) {
+    const render::TextureForm texture =
+        render::MakeTextureForm(RandomTexture(random, size.width, size.height));
+    std::uniform_int_distribution<int64_t> runCount(1, 40), length(0, 300), shortLength(0, 9);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), across(0.0, 1.0);
+    for (int batch = 0; batch < 300; ++batch) {
+      // Most batches walk like a sphere's rows, in small steps from inside the texture, and most
+      // of their runs stay inside it; the others go anywhere.
+      const bool sphereLike = batch % 4 != 0;
+      render::FixedWalk steps = RandomWalk(random, texture);
+      if (sphereLike) {
+        steps.dx = static_cast<int64_t>(0.6 * unit(random) * 65536.0);
+        steps.dy = static_cast<int64_t>(0.6 * unit(random) * 65536.0);
+      }
+      std::vector<render::FixedWalk> starts;
+      std::vector<int64_t> lengths;
+      const int64_t runs = runCount(random);
+      for (int64_t k = 0; k < runs; ++k) {
+        render::FixedWalk start = RandomWalk(random, texture);
+        if (sphereLike) {
+          start.x = static_cast<int64_t>(across(random) * (size.width - 1) * 65536.0);
+          start.y = static_cast<int64_t>(across(random) * (size.height - 1) * 65536.0);
+        }
+        starts.push_back(start);
+        lengths.push_back(random() % 3 == 0 ? shortLength(random) : length(random));
+      }
+      const auto place = [&](int64_t k) { return static_cast<size_t>(k) * 300; };
+      std::vector<uint32_t> expected(place(runs), 0);
+      for (int64_t k = 0; k < runs; ++k)
+        render::SampleTextureRun(texture, {starts[k].x, starts[k].y, steps.dx, steps.dy},
+                                 expected.data() + place(k), lengths[k], SimdLevel::Scalar);
+      const render::FlatRuns flat = render::MakeFlatRuns(steps.dx, steps.dy);
+      const render::FlatRuns otherSteps = render::MakeFlatRuns(steps.dx + 3, steps.dy / 2);
+      for (const SimdLevel level : levels)
+        for (const render::FlatRuns* fill :
+             {static_cast<const render::FlatRuns*>(nullptr), &flat, &otherSteps}) {
+          std::vector<uint32_t> actual(place(runs), 0);
+          std::vector<render::WalkRun> together;
+          for (int64_t k = 0; k < runs; ++k)
+            together.push_back({starts[k].x, starts[k].y, actual.data() + place(k), lengths[k]});
+          render::SampleTextureRuns(texture, steps.dx, steps.dy, together, level, fill);
+          for (int64_t k = 0; k < runs; ++k)
+            for (int64_t i = 0; i < lengths[k]; ++i)
+              ASSERT_EQ(actual[place(k) + i], expected[place(k) + i])
+                  << render::SimdName(level) << (fill == nullptr ? " sampled" : " filled") << " on "
+                  << size.width << "x" << size.height << ", run " << k << " of " << runs << " from "
+                  << starts[k].x << "," << starts[k].y << " by " << steps.dx << "," << steps.dy
+                  << ", pixel " << i << " of " << lengths[k];
+        }
+    }
+  }
+}
+
 TEST(TextureSampling, EveryLevelDrawsTheSameAttitudeDirector) {
   const std::vector<SimdLevel> levels = VectorLevels();
   if (levels.empty()) GTEST_SKIP() << "no vector level to compare";

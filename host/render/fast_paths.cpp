@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/render/bilinear.h"
+#include "host/render/texture_sampling_simd.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -160,7 +161,7 @@ void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent
 }
 
 void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, double angle,
-                    Framebuffer& frame, const PixelRect& clip) {
+                    Framebuffer& frame, const PixelRect& clip, SimdLevel simd) {
   const PixelRect unclipped = NeedleBounds(needle, angle, needleImage.width, needleImage.height)
                                   .Intersect(WholeFrame(frame));
   const PixelRect area = unclipped.Intersect(clip);
@@ -172,10 +173,24 @@ void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, do
   const int64_t border = static_cast<int64_t>(kTurnBorder) << kFractionBits;
   const uint32_t* pixels = needleImage.pixels.data();
   const size_t stride = static_cast<size_t>(needleImage.stride);
+  // Eight at a time where the form's indices fit the vector lanes: needles are small.
+  constexpr int32_t kLargestSide = 32767;
+  const bool vectors = simd == SimdLevel::Avx2 && needleImage.stride <= kLargestSide &&
+                       needleImage.height + 2 * kTurnBorder + 1 <= kLargestSide;
+  const simd::NeedleView view{pixels, needleImage.stride, static_cast<int32_t>(maxX),
+                              static_cast<int32_t>(maxY)};
   for (int64_t y = area.top; y < area.bottom; ++y) {
     FixedWalk walk = Advanced(WalkFrom(map, unclipped.left, y), area.left - unclipped.left);
     uint32_t* frameRow = FrameRow(frame, y);
-    for (int64_t x = area.left; x < area.right; ++x, walk.x += walk.dx, walk.y += walk.dy) {
+    int64_t x = area.left;
+    if (const FixedWalk bordered{walk.x + border, walk.y + border, walk.dx, walk.dy};
+        vectors && WalkFitsLanes(bordered, area.right - area.left)) {
+      const int64_t laid =
+          simd::LayNeedleRowAvx2(view, bordered, frameRow + area.left, area.right - area.left);
+      x += laid;
+      walk = Advanced(walk, laid);
+    }
+    for (; x < area.right; ++x, walk.x += walk.dx, walk.y += walk.dy) {
       const int64_t sx = std::clamp<int64_t>(walk.x + border, 0, maxX);
       const int64_t sy = std::clamp<int64_t>(walk.y + border, 0, maxY);
       const uint32_t* texel =

@@ -25,8 +25,9 @@ struct Cover {
 void FillFast(uint32_t colour, Framebuffer& frame, const PixelRect& clip, const Cover& cover);
 void DrawImageFast(const CopyForm& image, ImagePlacement place, bool transparent,
                    Framebuffer& frame, const PixelRect& clip, const Cover& cover = {});
+// Eight pixels at a time with AVX2, where the level allows it; every level lays the same pixels.
 void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, double angle,
-                    Framebuffer& frame, const PixelRect& clip);
+                    Framebuffer& frame, const PixelRect& clip, SimdLevel simd);
 // How far a sphere's window row has been drawn in pieces since the sphere last moved.
 enum class RowState : uint8_t { Unseen, Drawn, Kept };
 // What a sphere's draw keeps for the next, made again whenever the sphere, its mask, its texture or

@@ -72,7 +72,7 @@ struct Renderer::State {
     angle = render::FiniteOr(angle, 0.0);
     if (!fast) return render::DrawNeedleGeneric(*bitmap, needle, angle, transparent, frame);
     render::DrawNeedleFast(bitmaps.Find(*scene.bitmaps, id)->Turn(*bitmap, transparent), needle,
-                           angle, frame, clip);
+                           angle, frame, clip, simd);
   }
 
   void DrawSprite(const GaugeScene& scene, const SpriteElement& sprite, const DrawnValues& values,

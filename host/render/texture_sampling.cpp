@@ -79,17 +79,6 @@ bool InLane(int64_t value) {
          value <= std::numeric_limits<int32_t>::max();
 }
 
-// Whether both coordinates stay inside int32_t over the steps: a walk is straight, so its ends
-// tell.
-bool WalkFitsLanes(const FixedWalk& walk, int64_t count) {
-  int64_t toLastX = 0, toLastY = 0, lastX = 0, lastY = 0;
-  return InLane(walk.x) && InLane(walk.y) &&
-         !__builtin_mul_overflow(count - 1, walk.dx, &toLastX) &&
-         !__builtin_mul_overflow(count - 1, walk.dy, &toLastY) &&
-         !__builtin_add_overflow(walk.x, toLastX, &lastX) &&
-         !__builtin_add_overflow(walk.y, toLastY, &lastY) && InLane(lastX) && InLane(lastY);
-}
-
 // Whether texel coordinates and indices of the texture fit the vector forms' 16- and 32-bit lanes.
 bool TextureFitsLanes(const TextureForm& texture) {
   constexpr int64_t kLargestSide = 32766;
@@ -134,6 +123,16 @@ void SamplePart(const TextureForm& texture, bool lanesFit, FixedWalk walk, uint3
 }
 
 }  // namespace
+
+// A walk is straight, so its ends tell.
+bool WalkFitsLanes(const FixedWalk& walk, int64_t count) {
+  int64_t toLastX = 0, toLastY = 0, lastX = 0, lastY = 0;
+  return InLane(walk.x) && InLane(walk.y) &&
+         !__builtin_mul_overflow(count - 1, walk.dx, &toLastX) &&
+         !__builtin_mul_overflow(count - 1, walk.dy, &toLastY) &&
+         !__builtin_add_overflow(walk.x, toLastX, &lastX) &&
+         !__builtin_add_overflow(walk.y, toLastY, &lastY) && InLane(lastX) && InLane(lastY);
+}
 
 // A walk k steps on has moved its texel by floor((fraction + k * step) / 65536) the way it goes,
 // which stays within reach - 1 for any fraction while k * |step| <= (reach - 1) << 16.

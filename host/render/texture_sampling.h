@@ -30,6 +30,9 @@ SimdLevel SupportedSimd(SimdLevel ceiling = SimdLevel::Avx2);
 std::optional<SimdLevel> SimdFromEnvironment();
 const char* SimdName(SimdLevel level);
 
+// Whether both coordinates stay inside int32_t over a walk's `count` steps.
+bool WalkFitsLanes(const FixedWalk& walk, int64_t count);
+
 // For walks with one pair of steps: from a texel of each flat reach, how many pixels in a row
 // land on flat texels of its colour whatever the walk's fraction, so that they can be filled with
 // it unsampled. Made once for all the rows of a draw.

@@ -308,7 +308,68 @@ bool InsideTexture(const TextureView& texture, const WalkRun& run, int64_t dx, i
          inside(lastX, texture.maxX) && inside(run.y, texture.maxY) && inside(lastY, texture.maxY);
 }
 
+// A premultiplied pixel over an opaque one, as the scalar form lays it: each channel of the frame
+// kept by 255 - alpha and divided by 255 in 16-bit lanes, where the products fit, then added to
+// the pixel's own and held at 255.
+PANEL_AVX2 __m256i Divide255(__m256i value) {
+  const __m256i t = _mm256_add_epi16(value, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+PANEL_AVX2 __m256i Over(__m256i source, __m256i destination) {
+  const __m256i lanes = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i keep = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(source, 24));
+  const __m256i keeps = _mm256_or_si256(keep, _mm256_slli_epi32(keep, 16));
+  const __m256i blueRed =
+      Divide255(_mm256_mullo_epi16(_mm256_and_si256(destination, lanes), keeps));
+  const __m256i greenAlpha =
+      Divide255(_mm256_mullo_epi16(_mm256_srli_epi16(destination, 8), keeps));
+  const __m256i kept = _mm256_or_si256(blueRed, _mm256_slli_epi16(greenAlpha, 8));
+  return _mm256_or_si256(_mm256_adds_epu8(source, kept),
+                         _mm256_set1_epi32(static_cast<int32_t>(kOpaque)));
+}
+
 }  // namespace
+
+__attribute__((target("avx2"))) int64_t LayNeedleRowAvx2(const NeedleView& needle, FixedWalk walk,
+                                                         uint32_t* frameRow, int64_t count) {
+  const uint32_t* pixels = needle.pixels;
+  const size_t stride = static_cast<size_t>(needle.stride);
+  const __m256i strideAndOne = _mm256_set1_epi32(needle.stride | (1 << 16));
+  const __m256i maxX = _mm256_set1_epi32(needle.maxX);
+  const __m256i maxY = _mm256_set1_epi32(needle.maxY);
+  const Lanes8 lanes = MakeLanes8(walk.dx, walk.dy);
+  __m256i x =
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.x, 0, 0))), lanes.laneX);
+  __m256i y =
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.y, 0, 0))), lanes.laneY);
+  int64_t i = 0;
+  for (; i + 8 <= count;
+       i += 8, x = _mm256_add_epi32(x, lanes.stepX), y = _mm256_add_epi32(y, lanes.stepY)) {
+    const __m256i sx = Clamp(x, maxX);
+    const __m256i sy = Clamp(y, maxY);
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), TexelIndex(sx, sy, strideAndOne));
+    __m256i topLeft, topRight, bottomLeft, bottomRight;
+    Pairs(pixels, at, 0, topLeft, topRight);
+    Pairs(pixels, at, stride, bottomLeft, bottomRight);
+    // Most of a needle's box samples see-through texels only, which filter to nothing.
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(topLeft, topRight),
+                                        _mm256_or_si256(bottomLeft, bottomRight));
+    if (_mm256_testz_si256(any, any)) continue;
+    const __m256i fx = Fraction(sx);
+    const __m256i sample =
+        Lerp(Lerp(topLeft, topRight, fx), Lerp(bottomLeft, bottomRight, fx), Fraction(sy));
+    // A sample with no alpha leaves the frame as it is; four see-through texels make one.
+    const __m256i hidden =
+        _mm256_cmpeq_epi32(_mm256_srli_epi32(sample, 24), _mm256_setzero_si256());
+    uint32_t* const at8 = frameRow + i;
+    const __m256i frame = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at8),
+                        _mm256_blendv_epi8(Over(sample, frame), frame, hidden));
+  }
+  return i;
+}
 
 __attribute__((target("avx2"))) void SampleRunsAvx2(const TextureView& texture, int64_t dx,
                                                     int64_t dy, std::span<const WalkRun> runs,
@@ -355,6 +416,7 @@ void SampleRunsAvx2(const TextureView&, int64_t, int64_t, std::span<const WalkRu
                     RunFallback fallback, const void* context) {
   for (const WalkRun& run : runs) fallback(context, run);
 }
+int64_t LayNeedleRowAvx2(const NeedleView&, FixedWalk, uint32_t*, int64_t) { return 0; }
 
 }  // namespace panel::render::simd
 

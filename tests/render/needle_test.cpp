@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
+#include "host/render/texture_sampling.h"
 #include "tests/render/scene_builder.h"
 
 namespace panel::testing {
@@ -122,6 +124,52 @@ TEST_P(NeedleTest, QuarterTurnsLandOnWholePixels) {
   EXPECT_EQ(frame.At(20, 20), kUnder);
   EXPECT_EQ(frame.At(17, 20), kUnder);
   EXPECT_EQ(frame.At(19, 24), kUnder);
+}
+
+// Needles of every size and colour, see-through or not, at any angle and place, over a frame of
+// noise and within any area: the vector level lays exactly what the scalar one lays.
+TEST(NeedleLevels, EveryLevelLaysWhatTheScalarFormLays) {
+  if (render::SupportedSimd(render::SimdLevel::Avx2) != render::SimdLevel::Avx2)
+    GTEST_SKIP() << "this processor has no avx2";
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int32_t> byte(0, 255), place(-60, 160), size(1, 40);
+  std::uniform_real_distribution<double> angle(-400.0, 400.0);
+  constexpr GaugeSize kSmallFrame{120, 100};
+  for (int needle = 0; needle < 300; ++needle) {
+    const int32_t width = needle % 7 == 0 ? 13 : size(random);
+    const int32_t height = needle % 7 == 0 ? 17 : size(random);
+    BitmapPainter painter(width, height, needle % 3 == 0 ? kBlack : kRed);
+    for (int k = 0; k < 12; ++k)
+      painter.Fill(byte(random) % width, byte(random) % height, 1 + byte(random) % width,
+                   1 + byte(random) % height,
+                   k % 4 == 0 ? kBlack
+                              : static_cast<uint32_t>(byte(random) << 16 | byte(random) << 8 |
+                                                      byte(random)));
+    SceneBuilder builder;
+    builder.AddBitmap(1, painter.Done());
+    builder.AddNeedle(1, {place(random), place(random)}, {place(random) / 3, place(random) / 3},
+                      needle % 2 == 0 ? uint32_t{Transparent} : 0u);
+    const double angles[] = {0.0, 90.0, -135.0, angle(random)};
+    builder.LastValues().angle = angles[needle % 4];
+    Framebuffer under(kSmallFrame.width, kSmallFrame.height);
+    for (uint32_t& pixel : under.pixels)
+      pixel = render::kOpaque |
+              static_cast<uint32_t>(byte(random) << 16 | byte(random) << 8 | byte(random));
+    const int32_t left = byte(random) % kSmallFrame.width, top = byte(random) % kSmallFrame.height;
+    const render::PixelRect area =
+        needle % 5 == 0 ? render::PixelRect{0, 0, kSmallFrame.width, kSmallFrame.height}
+                        : render::PixelRect{left, top, left + 1 + byte(random) % 90,
+                                            top + 1 + byte(random) % 90};
+    Framebuffer expected = under, actual = under;
+    Renderer({.path = RenderPath::Fast, .simd = render::SimdLevel::Scalar})
+        .DrawWithin(builder.Scene(), expected, area);
+    Renderer({.path = RenderPath::Fast, .simd = render::SimdLevel::Avx2})
+        .DrawWithin(builder.Scene(), actual, area);
+    ASSERT_TRUE(actual.pixels == expected.pixels)
+        << "needle " << needle << ": " << width << "x" << height << " at angle "
+        << builder.LastValues().angle << " within " << area.left << "," << area.top << " to "
+        << area.right << "," << area.bottom;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, NeedleTest,

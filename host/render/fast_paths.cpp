@@ -232,7 +232,23 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
       kept.top != top || kept.frameWidth != frame.width || kept.frameHeight != frame.height ||
       !same(kept.map, sphere)) {
     const FixedMap map(sphere);
-    if (kept.flat.dx != map.dx || kept.flat.dy != map.dy) kept.flat = MakeFlatRuns(map.dx, map.dy);
+    if (kept.wideSerial != texture.serial) {
+      for (std::vector<uint8_t>& reach : kept.wide) reach.clear();
+      kept.wideSerial = texture.serial;
+    }
+    const int32_t aspect = WideAspectFor(map.dx, map.dy);
+    const std::vector<uint8_t>* wide = nullptr;
+    if (aspect > 1) {
+      const size_t shape = FlatDirection(map.dx, map.dy) * 3 + (aspect == 2   ? 0
+                                                                : aspect == 4 ? 1
+                                                                              : 2);
+      std::vector<uint8_t>& reach = kept.wide[shape];
+      if (reach.empty()) reach = MakeWideReach(texture, map.dx < 0, map.dy < 0, aspect);
+      wide = &reach;
+    }
+    if (kept.flat.dx != map.dx || kept.flat.dy != map.dy || kept.flat.aspect != aspect ||
+        kept.flat.wide != wide)
+      kept.flat = MakeFlatRuns(map.dx, map.dy, aspect, wide);
     kept.starts.resize(mask.window.runs.size());
     kept.rowPixelsAt.resize(mask.window.runs.size());
     size_t pixels = 0;

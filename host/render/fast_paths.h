@@ -2,6 +2,7 @@
 // The fast drawing path: run-length copies and fixed-point filtered sampling from prepared forms.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "host/render/placement.h"
@@ -35,6 +36,10 @@ enum class RowState : uint8_t { Unseen, Drawn, Kept };
 // start, and the rows sampled so far.
 struct SphereWalks {
   FlatRuns flat;
+  // The texture's wide reaches made so far, by the way walks go and the aspect (2, 4 or 8): a
+  // sphere that rolls to and fro across the bound of two aspects makes each once.
+  uint64_t wideSerial = 0;
+  std::array<std::vector<uint8_t>, 12> wide;
   uint64_t maskSerial = 0;  // a mask made anew at the same address is another mask
   uint64_t textureSerial = 0;
   int64_t left = 0, top = 0;

@@ -66,6 +66,50 @@ uint64_t NewSerial() {
 
 }  // namespace
 
+// A rectangle h tall is flat when each of its columns holds h flat texels from its top row on,
+// counted in each texel's run of flat texels down (or up) the rows. A texel's rectangle is at most
+// one taller than its neighbour's the way the walk goes: one as tall as the neighbour's holds when
+// the texel's own run is long enough, as its other columns lie in the neighbour's rectangle; only
+// one taller needs its columns counted.
+std::vector<uint8_t> MakeWideReach(const TextureForm& texture, bool left, bool up, int32_t aspect) {
+  const int32_t width = texture.width, height = texture.height, stride = texture.stride;
+  std::vector<uint8_t> reach(texture.pixels.size(), 0);
+  if (aspect < 1 || width <= 0 || height <= 0) return reach;
+  const int32_t tallest = std::max(1, kLongestWideReach / aspect);
+  std::vector<uint8_t> down(texture.pixels.size(), 0);  // flat texels from each on, the way up goes
+  for (int32_t j = 0; j < height; ++j) {
+    const int32_t y = up ? j : height - 1 - j;
+    const int32_t before = up ? y - 1 : y + 1;
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t texel = static_cast<size_t>(y) * stride + x;
+      if (texture.pixels[texel] < kFlatTexel) continue;
+      const int32_t previous =
+          before >= 0 && before < height ? down[static_cast<size_t>(before) * stride + x] : 0;
+      down[texel] = static_cast<uint8_t>(std::min(previous + 1, tallest));
+    }
+  }
+  const int32_t step = left ? -1 : 1;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* runs = down.data() + static_cast<size_t>(y) * stride;
+    uint8_t* row = reach.data() + static_cast<size_t>(y) * stride;
+    int32_t next = 0;  // the rectangle of the texel after this one, the way the walk goes
+    for (int32_t i = 0; i < width; ++i) {
+      const int32_t x = left ? i : width - 1 - i;
+      int32_t h = std::min<int32_t>(runs[x], next + 1);
+      if (h > next) {
+        const int32_t columns = aspect * h;
+        const int32_t last = x + step * (columns - 1);
+        bool flat = last >= 0 && last < width;
+        for (int32_t c = 0, at = x; c < columns && flat; ++c, at += step) flat = runs[at] >= h;
+        if (!flat) h = next;
+      }
+      row[x] = static_cast<uint8_t>(h);
+      next = h;
+    }
+  }
+  return reach;
+}
+
 CopyForm MakeCopyForm(const Bitmap& bitmap) {
   CopyForm form;
   form.width = bitmap.width;

@@ -81,6 +81,14 @@ struct MaskForm {
   RowRuns seeThrough;
 };
 
+// Per texel of the texture form, with its stride, for walks that go `left` or right and `up` or
+// down: the largest h for which the rectangle of flat texels `aspect` times h wide and h tall
+// with the texel at its corner reaches that way and lies inside the bitmap; its long side is held
+// to kLongestWideReach texels. Zero for a texel that is not flat. A walk that goes across more
+// than down stays in such a rectangle far longer than in a square.
+constexpr int32_t kLongestWideReach = 64;
+std::vector<uint8_t> MakeWideReach(const TextureForm& texture, bool left, bool up, int32_t aspect);
+
 CopyForm MakeCopyForm(const Bitmap& bitmap);
 TurnForm MakeTurnForm(const Bitmap& bitmap, bool transparent);
 TextureForm MakeTextureForm(const Bitmap& bitmap);

@@ -91,16 +91,17 @@ bool TextureFitsLanes(const TextureForm& texture) {
 // steps are not used.
 simd::TextureView ViewFor(const TextureForm& texture, int64_t dx, int64_t dy,
                           const FlatRuns* flat) {
-  const std::vector<uint8_t>& reach = texture.flatReach[FlatDirection(dx, dy)];
-  return {
-      texture.pixels.data(),
-      texture.stride,
-      static_cast<int32_t>(static_cast<int64_t>(texture.width - 1) << kFractionBits),
-      static_cast<int32_t>(static_cast<int64_t>(texture.height - 1) << kFractionBits),
-      reach.data(),
-      flat != nullptr && flat->dx == dx && flat->dy == dy && reach.size() == texture.pixels.size()
-          ? flat
-          : nullptr};
+  const bool wide = flat != nullptr && flat->aspect > 1;
+  const std::vector<uint8_t>& reach =
+      wide && flat->wide != nullptr ? *flat->wide : texture.flatReach[FlatDirection(dx, dy)];
+  const bool usable = flat != nullptr && flat->dx == dx && flat->dy == dy &&
+                      (!wide || flat->wide != nullptr) && reach.size() == texture.pixels.size();
+  return {texture.pixels.data(),
+          texture.stride,
+          static_cast<int32_t>(static_cast<int64_t>(texture.width - 1) << kFractionBits),
+          static_cast<int32_t>(static_cast<int64_t>(texture.height - 1) << kFractionBits),
+          reach.data(),
+          usable ? flat : nullptr};
 }
 
 // One stretch of a run, all held or none: as many steps as fit the vector lanes, then the rest.
@@ -136,10 +137,12 @@ bool WalkFitsLanes(const FixedWalk& walk, int64_t count) {
 
 // A walk k steps on has moved its texel by floor((fraction + k * step) / 65536) the way it goes,
 // which stays within reach - 1 for any fraction while k * |step| <= (reach - 1) << 16.
-FlatRuns MakeFlatRuns(int64_t dx, int64_t dy) {
+FlatRuns MakeFlatRuns(int64_t dx, int64_t dy, int32_t aspect, const std::vector<uint8_t>* wide) {
   FlatRuns runs;
   runs.dx = dx;
   runs.dy = dy;
+  runs.aspect = std::max(aspect, 1);
+  runs.wide = runs.aspect > 1 ? wide : nullptr;
   const auto stepsWithin = [](int64_t distance, int64_t step) -> int64_t {
     if (step == 0) return std::numeric_limits<int32_t>::max();
     const int64_t size = step < 0 ? -step : step;
@@ -148,12 +151,22 @@ FlatRuns MakeFlatRuns(int64_t dx, int64_t dy) {
     return k;
   };
   for (int64_t reach = 1; reach < 256; ++reach) {
-    const int64_t distance = (reach - 1) << kFractionBits;
-    const int64_t steps = std::min(stepsWithin(distance, dx), stepsWithin(distance, dy));
+    const int64_t across = (runs.aspect * reach - 1) << kFractionBits;
+    const int64_t down = (reach - 1) << kFractionBits;
+    const int64_t steps = std::min(stepsWithin(across, dx), stepsWithin(down, dy));
     runs.pixels[static_cast<size_t>(reach)] =
         static_cast<int32_t>(std::min<int64_t>(steps, std::numeric_limits<int32_t>::max() - 1) + 1);
   }
   return runs;
+}
+
+int32_t WideAspectFor(int64_t dx, int64_t dy) {
+  const auto size = [](int64_t step) {
+    return step < 0 ? static_cast<uint64_t>(-(step + 1)) + 1 : static_cast<uint64_t>(step);
+  };
+  int32_t aspect = 1;
+  while (aspect < 8 && size(dy) * static_cast<uint64_t>(aspect) * 2 <= size(dx)) aspect *= 2;
+  return aspect;
 }
 
 SimdLevel SupportedSimd(SimdLevel ceiling) {

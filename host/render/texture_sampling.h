@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "host/render/prepared.h"
 
@@ -35,12 +36,20 @@ bool WalkFitsLanes(const FixedWalk& walk, int64_t count);
 
 // For walks with one pair of steps: from a texel of each flat reach, how many pixels in a row
 // land on flat texels of its colour whatever the walk's fraction, so that they can be filled with
-// it unsampled. Made once for all the rows of a draw.
+// it unsampled. Made once for all the rows of a draw. The reach is the texture's flat square for
+// the walk's way, or, with an aspect above 1, the wide rectangles of `wide` (MakeWideReach, made
+// for the same way and aspect), which must then outlive these runs.
 struct FlatRuns {
   int64_t dx = 0, dy = 0;
+  int32_t aspect = 1;
+  const std::vector<uint8_t>* wide = nullptr;
   std::array<int32_t, 256> pixels{};  // by reach; 0 for reach 0
 };
-FlatRuns MakeFlatRuns(int64_t dx, int64_t dy);
+FlatRuns MakeFlatRuns(int64_t dx, int64_t dy, int32_t aspect = 1,
+                      const std::vector<uint8_t>* wide = nullptr);
+// The widest rectangle that suits a walk with these steps: 1 (a square) for walks that go down
+// as much as across or more, up to 8 for walks that go across eight times as far as down.
+int32_t WideAspectFor(int64_t dx, int64_t dy);
 
 // Pixels of a run from the texture, bilinear between texel centres. Held to the texture's edge
 // where the walk leaves it, so sky and ground run on to the window's rim. The level must be one

@@ -58,12 +58,17 @@ TEST(RenderPaths, SteadyFramesAllocateNothing) {
   BuildSyntheticAttitudeDirector(builder, true);
   Renderer renderer({.path = RenderPath::Fast});
   Framebuffer frame(kGauge.width, kGauge.height);
-  renderer.Draw(builder.Scene(), frame);  // the first frame converts bitmaps and lays out texts
+  const auto fly = [&] {
+    for (int step = 0; step < 600; ++step) {  // past the caches' periodic sweep
+      Pose(builder, {.pitch = step * 0.1, .bank = step * 0.7});
+      renderer.Draw(builder.Scene(), frame);
+    }
+  };
+  // The first frame converts bitmaps and lays out texts, the first flight makes the sphere's
+  // reaches for each way it rolls.
+  fly();
   AllocationCounter counter;
-  for (int step = 0; step < 600; ++step) {  // past the caches' periodic sweep
-    Pose(builder, {.pitch = step * 0.1, .bank = step * 0.7});
-    renderer.Draw(builder.Scene(), frame);
-  }
+  fly();
   EXPECT_EQ(counter.Allocations(), 0u);
 }
 

@@ -3,6 +3,7 @@
 // mask left undrawn only where the sphere draws over them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -55,6 +56,42 @@ render::FixedWalk RandomWalk(std::mt19937& random, const render::TextureForm& te
   return walk;
 }
 
+// The largest flat rectangle, counted texel by texel, for every way and aspect.
+TEST(TextureSampling, WideReachesAreTheLargestFlatRectangles) {
+  std::mt19937 random(99);
+  const struct { int32_t width, height; } sizes[] = {{64, 48}, {1, 1}, {7, 90}, {130, 5}};
+  for (const auto& size : sizes) {
+    const render::TextureForm texture =
+        render::MakeTextureForm(RandomTexture(random, size.width, size.height));
+    const auto flat = [&](int32_t x, int32_t y) {
+      return x >= 0 && y >= 0 && x < size.width && y < size.height &&
+             texture.pixels[static_cast<size_t>(y) * texture.stride + x] >= render::kFlatTexel;
+    };
+    for (const int32_t aspect : {2, 4, 8})
+      for (const bool left : {false, true})
+        for (const bool up : {false, true}) {
+          const std::vector<uint8_t> reach = render::MakeWideReach(texture, left, up, aspect);
+          ASSERT_EQ(reach.size(), texture.pixels.size());
+          for (int32_t y = 0; y < size.height; ++y)
+            for (int32_t x = 0; x < size.width; ++x) {
+              int32_t largest = 0;
+              for (int32_t h = 1; aspect * h <= render::kLongestWideReach; ++h) {
+                bool all = true;
+                for (int32_t j = 0; j < h && all; ++j)
+                  for (int32_t i = 0; i < aspect * h && all; ++i)
+                    all = flat(left ? x - i : x + i, up ? y - j : y + j);
+                if (!all) break;
+                largest = h;
+              }
+              ASSERT_EQ(reach[static_cast<size_t>(y) * texture.stride + x], largest)
+                  << size.width << "x" << size.height << " aspect " << aspect
+                  << (left ? " left" : " right") << (up ? " up" : " down") << " at " << x << ","
+                  << y;
+            }
+        }
+  }
+}
+
 TEST(TextureSampling, EveryLevelSamplesWhatTheScalarFormSamples) {
   const std::vector<SimdLevel> levels = VectorLevels();
   if (levels.empty()) GTEST_SKIP() << "no vector level to compare";
@@ -65,6 +102,10 @@ TEST(TextureSampling, EveryLevelSamplesWhatTheScalarFormSamples) {
   for (const auto& size : sizes) {
     const render::TextureForm texture =
         render::MakeTextureForm(RandomTexture(random, size.width, size.height));
+    std::vector<std::vector<uint8_t>> wide;  // by way, then aspect 2, 4 and 8
+    for (size_t way = 0; way < 4; ++way)
+      for (const int32_t aspect : {2, 4, 8})
+        wide.push_back(render::MakeWideReach(texture, (way & 1) != 0, (way & 2) != 0, aspect));
     std::uniform_int_distribution<int64_t> count(0, 700);
     for (int walkNumber = 0; walkNumber < 3000; ++walkNumber) {
       const render::FixedWalk walk = RandomWalk(random, texture);
@@ -74,10 +115,20 @@ TEST(TextureSampling, EveryLevelSamplesWhatTheScalarFormSamples) {
       // Flat fields filled unsampled, and flat runs made for other steps, which must not be used.
       const render::FlatRuns flat = render::MakeFlatRuns(walk.dx, walk.dy);
       const render::FlatRuns otherSteps = render::MakeFlatRuns(walk.dx / 4, walk.dy + 1);
+      // Rectangles of any aspect hold for a walk that goes their way, whatever its slope.
+      const int32_t aspect = 2 << (walkNumber % 3);
+      const std::vector<uint8_t>& wideReach =
+          wide[render::FlatDirection(walk.dx, walk.dy) * 3 + static_cast<size_t>(walkNumber % 3)];
+      const render::FlatRuns wideRuns = render::MakeFlatRuns(walk.dx, walk.dy, aspect, &wideReach);
+      const render::FlatRuns wideWithoutReach = render::MakeFlatRuns(walk.dx, walk.dy, aspect);
       const struct {
         const char* name;
         const render::FlatRuns* runs;
-      } fills[] = {{"sampled", nullptr}, {"filled", &flat}, {"other steps", &otherSteps}};
+      } fills[] = {{"sampled", nullptr},
+                   {"filled", &flat},
+                   {"other steps", &otherSteps},
+                   {"filled in rectangles", &wideRuns},
+                   {"rectangles not made", &wideWithoutReach}};
       for (const SimdLevel level : levels)
         for (const auto& fill : fills) {
           std::vector<uint32_t> actual(static_cast<size_t>(n), 0);
@@ -132,9 +183,13 @@ TEST(TextureSampling, RunsSampledTogetherComeOutAsEachAlone) {
                                  expected.data() + place(k), lengths[k], SimdLevel::Scalar);
       const render::FlatRuns flat = render::MakeFlatRuns(steps.dx, steps.dy);
       const render::FlatRuns otherSteps = render::MakeFlatRuns(steps.dx + 3, steps.dy / 2);
+      const int32_t aspect = std::max(render::WideAspectFor(steps.dx, steps.dy), 2);
+      const std::vector<uint8_t> wideReach =
+          render::MakeWideReach(texture, steps.dx < 0, steps.dy < 0, aspect);
+      const render::FlatRuns wide = render::MakeFlatRuns(steps.dx, steps.dy, aspect, &wideReach);
       for (const SimdLevel level : levels)
         for (const render::FlatRuns* fill :
-             {static_cast<const render::FlatRuns*>(nullptr), &flat, &otherSteps}) {
+             {static_cast<const render::FlatRuns*>(nullptr), &flat, &otherSteps, &wide}) {
           std::vector<uint32_t> actual(place(runs), 0);
           std::vector<render::WalkRun> together;
           for (int64_t k = 0; k < runs; ++k)

@@ -177,8 +177,9 @@ void DrawNeedleFast(const TurnForm& needleImage, const ElementHeader& needle, do
   constexpr int32_t kLargestSide = 32767;
   const bool vectors = simd == SimdLevel::Avx2 && needleImage.stride <= kLargestSide &&
                        needleImage.height + 2 * kTurnBorder + 1 <= kLargestSide;
-  const simd::NeedleView view{pixels, needleImage.stride, static_cast<int32_t>(maxX),
-                              static_cast<int32_t>(maxY)};
+  const simd::TextureView view{
+      pixels, needleImage.stride, static_cast<int32_t>(maxX), static_cast<int32_t>(maxY), nullptr,
+      nullptr};
   for (int64_t y = area.top; y < area.bottom; ++y) {
     FixedWalk walk = Advanced(WalkFrom(map, unclipped.left, y), area.left - unclipped.left);
     uint32_t* frameRow = FrameRow(frame, y);

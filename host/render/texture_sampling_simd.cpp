@@ -229,22 +229,35 @@ PANEL_AVX2 Lanes8 MakeLanes8(int64_t dx, int64_t dy) {
           _mm256_set1_epi32(static_cast<int32_t>(Wrapped(0, dy, 8)))};
 }
 
+// The texture's layout and limits in every lane.
+struct Texels8 {
+  const uint32_t* pixels;
+  size_t stride;
+  __m256i strideAndOne, maxX, maxY;
+};
+
+PANEL_AVX2 Texels8 MakeTexels8(const TextureView& texture) {
+  return {texture.pixels, static_cast<size_t>(texture.stride),
+          _mm256_set1_epi32(texture.stride | (1 << 16)), _mm256_set1_epi32(texture.maxX),
+          _mm256_set1_epi32(texture.maxY)};
+}
+
+// The eight lanes' coordinates at a walk's first group.
+PANEL_AVX2 void StartLanes(const Lanes8& lanes, const FixedWalk& walk, __m256i& x, __m256i& y) {
+  x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.x, 0, 0))), lanes.laneX);
+  y = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.y, 0, 0))), lanes.laneY);
+}
+
 template <bool kHeld>
 PANEL_AVX2 int64_t Groups8(const TextureView& texture, const Lanes8& lanes, FixedWalk walk,
                            uint32_t* out, int64_t count) {
-  const uint32_t* pixels = texture.pixels;
-  const size_t stride = static_cast<size_t>(texture.stride);
-  const __m256i strideAndOne = _mm256_set1_epi32(texture.stride | (1 << 16));
-  const __m256i maxX = _mm256_set1_epi32(texture.maxX);
-  const __m256i maxY = _mm256_set1_epi32(texture.maxY);
+  const auto [pixels, stride, strideAndOne, maxX, maxY] = MakeTexels8(texture);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(kOpaque));
   const __m256i allOnes = _mm256_set1_epi32(-1);
   const __m256i laneX = lanes.laneX, laneY = lanes.laneY;
   const __m256i stepX = lanes.stepX, stepY = lanes.stepY;
-  __m256i x =
-      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.x, 0, 0))), laneX);
-  __m256i y =
-      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.y, 0, 0))), laneY);
+  __m256i x, y;
+  StartLanes(lanes, walk, x, y);
   int64_t i = 0;
   for (; i + 8 <= count; i += 8, x = _mm256_add_epi32(x, stepX), y = _mm256_add_epi32(y, stepY)) {
     // A flat field is filled whole; the loop samples on from its end.
@@ -331,18 +344,12 @@ PANEL_AVX2 __m256i Over(__m256i source, __m256i destination) {
 
 }  // namespace
 
-__attribute__((target("avx2"))) int64_t LayNeedleRowAvx2(const NeedleView& needle, FixedWalk walk,
+__attribute__((target("avx2"))) int64_t LayNeedleRowAvx2(const TextureView& needle, FixedWalk walk,
                                                          uint32_t* frameRow, int64_t count) {
-  const uint32_t* pixels = needle.pixels;
-  const size_t stride = static_cast<size_t>(needle.stride);
-  const __m256i strideAndOne = _mm256_set1_epi32(needle.stride | (1 << 16));
-  const __m256i maxX = _mm256_set1_epi32(needle.maxX);
-  const __m256i maxY = _mm256_set1_epi32(needle.maxY);
+  const auto [pixels, stride, strideAndOne, maxX, maxY] = MakeTexels8(needle);
   const Lanes8 lanes = MakeLanes8(walk.dx, walk.dy);
-  __m256i x =
-      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.x, 0, 0))), lanes.laneX);
-  __m256i y =
-      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(Wrapped(walk.y, 0, 0))), lanes.laneY);
+  __m256i x, y;
+  StartLanes(lanes, walk, x, y);
   int64_t i = 0;
   for (; i + 8 <= count;
        i += 8, x = _mm256_add_epi32(x, lanes.stepX), y = _mm256_add_epi32(y, lanes.stepY)) {
@@ -416,7 +423,7 @@ void SampleRunsAvx2(const TextureView&, int64_t, int64_t, std::span<const WalkRu
                     RunFallback fallback, const void* context) {
   for (const WalkRun& run : runs) fallback(context, run);
 }
-int64_t LayNeedleRowAvx2(const NeedleView&, FixedWalk, uint32_t*, int64_t) { return 0; }
+int64_t LayNeedleRowAvx2(const TextureView&, FixedWalk, uint32_t*, int64_t) { return 0; }
 
 }  // namespace panel::render::simd
 

@@ -35,19 +35,12 @@ using RunFallback = void (*)(const void* context, const WalkRun& run);
 void SampleRunsAvx2(const TextureView& texture, int64_t dx, int64_t dy,
                     std::span<const WalkRun> runs, RunFallback fallback, const void* context);
 
-// A needle's bordered, premultiplied pixels and the largest coordinates a walk is held to.
-struct NeedleView {
-  const uint32_t* pixels;
-  int32_t stride;
-  int32_t maxX;  // in fixed point
-  int32_t maxY;
-};
-
 // Lays the first whole groups of eight of a needle row's `count` pixels over the frame row as the
-// scalar form does pixel by pixel, and returns how many it laid; the caller lays the rest. The walk
-// is in the bordered form's coordinates, held to [0, max]; its steps' coordinates must fit in
-// int32_t before holding, and every texel index must too.
-int64_t LayNeedleRowAvx2(const NeedleView& needle, FixedWalk walk, uint32_t* frameRow,
+// scalar form does pixel by pixel, from the needle's bordered, premultiplied pixels (no flat
+// reach), and returns how many it laid; the caller lays the rest. The walk is in the bordered
+// form's coordinates, held to [0, max]; its steps' coordinates must fit in int32_t before
+// holding, and every texel index must too.
+int64_t LayNeedleRowAvx2(const TextureView& needle, FixedWalk walk, uint32_t* frameRow,
                          int64_t count);
 
 }  // namespace panel::render::simd

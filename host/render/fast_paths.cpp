@@ -100,9 +100,36 @@ void FillRow(uint32_t* first, uint32_t* last, uint32_t colour) {
   std::fill(first, last, colour);
 }
 
-// Hands draw(from, to) the stretches of [from, to) in frame row y that the cover leaves open.
+// Hands draw(from, to) the stretches of [from, to) in frame row y that the cover's image does not
+// copy over.
 template <typename Draw>
-void ForEachUncovered(const Cover& cover, int64_t y, int64_t from, int64_t to, Draw draw) {
+void ForEachNotCopiedOver(const Cover& cover, int64_t y, int64_t from, int64_t to, Draw draw) {
+  const CopyForm* image = cover.image;
+  const int64_t row = y - cover.imagePlace.top;
+  if (image == nullptr || row < 0 || row >= image->height) return draw(from, to);
+  const int64_t left = cover.imagePlace.left;
+  if (!cover.imageSeeThrough) {
+    if (from < left) draw(from, std::min(to, left));
+    if (left + image->width < to) draw(std::max(from, left + image->width), to);
+    return;
+  }
+  int64_t at = from;
+  for (const Run *run = image->shown.runs.data() + image->shown.rows[static_cast<size_t>(row)],
+                 *end = image->shown.runs.data() + image->shown.rows[static_cast<size_t>(row) + 1];
+       run != end && at < to; ++run) {
+    const int64_t start = left + run->start, stop = start + run->length;
+    if (stop <= at) continue;
+    if (start >= to) break;
+    if (start > at) draw(at, start);
+    at = stop;
+  }
+  if (at < to) draw(at, to);
+}
+
+// Hands draw(from, to) the stretches of [from, to) in frame row y that the cover's mask leaves
+// open.
+template <typename Draw>
+void ForEachOutsideMask(const Cover& cover, int64_t y, int64_t from, int64_t to, Draw draw) {
   if (from >= to) return;
   if (cover.mask == nullptr || y < cover.top || y >= cover.top + cover.mask->height)
     return draw(from, to);
@@ -119,6 +146,15 @@ void ForEachUncovered(const Cover& cover, int64_t y, int64_t from, int64_t to, D
     if (start < stop) draw(start, stop);
   }
   if (std::max(maskRight, from) < to) draw(std::max(maskRight, from), to);
+}
+
+// Hands draw(from, to) the stretches of [from, to) in frame row y that the cover leaves open.
+template <typename Draw>
+void ForEachUncovered(const Cover& cover, int64_t y, int64_t from, int64_t to, Draw draw) {
+  if (cover.image == nullptr) return ForEachOutsideMask(cover, y, from, to, draw);
+  ForEachOutsideMask(cover, y, from, to, [&](int64_t start, int64_t stop) {
+    ForEachNotCopiedOver(cover, y, start, stop, draw);
+  });
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ struct Cover {
   const MaskForm* mask = nullptr;  // none: nothing is covered
   int64_t left = 0;
   int64_t top = 0;
+  // And an image copied later in the same pass at a whole-pixel place: the pixels it copies, its
+  // shown runs when it is see-through and its whole box otherwise.
+  const CopyForm* image = nullptr;
+  ImagePlacement imagePlace{};
+  bool imageSeeThrough = false;
 };
 
 // Each draws only inside `clip` (within the frame), and every pixel it draws comes out as an

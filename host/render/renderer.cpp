@@ -131,10 +131,12 @@ struct Renderer::State {
     }
   }
 
-  // An image copied at a whole-pixel place: its form and place.
+  // An image copied at a whole-pixel place: its form and place, and whether it is copied see-
+  // through.
   struct CopiedImage {
     const render::CopyForm* image = nullptr;
     render::ImagePlacement place{};
+    bool seeThrough = false;
   };
   // The image an element copies, hidden or not; null for other kinds and for elements whose
   // bitmap is missing or unusable, which draw nothing.
@@ -161,7 +163,40 @@ struct Renderer::State {
     }
     const Bitmap* bitmap = id ? Find(scene, *id) : nullptr;
     if (bitmap == nullptr) return {};
-    return {&bitmaps.Find(*scene.bitmaps, *id)->Copy(*bitmap), place};
+    return {&bitmaps.Find(*scene.bitmaps, *id)->Copy(*bitmap), place,
+            (element.flags & Transparent) != 0};
+  }
+
+  // The static image from `first` on in tree order that copies the most pixels inside the clip,
+  // none on the plain path; static images only, as there are few of them and they stay put.
+  CopiedImage LargestStaticImageAfter(const GaugeScene& scene, size_t first,
+                                      const render::PixelRect& clip) {
+    CopiedImage largest;
+    if (!fast) return largest;
+    int64_t most = 0;
+    for (size_t i = first; i < scene.elements.size(); ++i) {
+      const SceneElement& item = scene.elements[i];
+      if (item.element == nullptr || item.values.hidden || item.element->kind != StaticImage)
+        continue;
+      const CopiedImage copied = CopiedBy(scene, item);
+      if (copied.image == nullptr) continue;
+      const render::PixelRect& shown = copied.image->shownBox;
+      const render::PixelRect box =
+          copied.seeThrough
+              ? render::PixelRect{copied.place.left + shown.left, copied.place.top + shown.top,
+                                  copied.place.left + shown.right, copied.place.top + shown.bottom}
+              : render::PixelRect{copied.place.left, copied.place.top,
+                                  copied.place.left + copied.image->width,
+                                  copied.place.top + copied.image->height};
+      const render::PixelRect inside = box.Intersect(clip);
+      const int64_t pixels =
+          inside.Empty() ? 0 : (inside.right - inside.left) * (inside.bottom - inside.top);
+      if (pixels > most) {
+        most = pixels;
+        largest = copied;
+      }
+    }
+    return largest;
   }
 
   // The first element that draws when it copies an image, with its index; null when the first to
@@ -179,8 +214,14 @@ struct Renderer::State {
   // through over black leaves its own black pixels opaque black, so it is copied whole instead,
   // and black fills only the area around it.
   void DrawFromBlack(const GaugeScene& scene, Framebuffer& frame, const render::PixelRect& clip) {
-    const render::Cover cover = CoverFrom(scene, 0).second;
+    render::Cover cover = CoverFrom(scene, 0).second;
     const auto [index, first] = FirstCopiedImage(scene);
+    // Pixels that a later static image copies over need neither black nor the first image: the
+    // lower bezel hides a quarter of the background.
+    const CopiedImage over = LargestStaticImageAfter(scene, index + 1, clip);
+    cover.image = over.image;
+    cover.imagePlace = over.place;
+    cover.imageSeeThrough = over.seeThrough;
     if (first.image == nullptr) {
       render::FillFast(render::kOpaque, frame, clip, cover);
       return DrawElements(scene, frame, clip, true);
@@ -198,8 +239,11 @@ struct Renderer::State {
             render::PixelRect{clip.left, box.top, box.left, box.bottom},
             render::PixelRect{box.right, box.top, clip.right, box.bottom}})
         if (!around.Empty()) render::FillFast(render::kOpaque, frame, around, cover);
-      render::DrawImageFast(*first.image, first.place, false, frame, clip,
-                            CoverFrom(scene, index + 1).second);
+      render::Cover firstCover = CoverFrom(scene, index + 1).second;
+      firstCover.image = over.image;
+      firstCover.imagePlace = over.place;
+      firstCover.imageSeeThrough = over.seeThrough;
+      render::DrawImageFast(*first.image, first.place, false, frame, clip, firstCover);
     }
     DrawElements(scene, frame, clip, true, index + 1);
   }

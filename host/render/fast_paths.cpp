@@ -273,7 +273,11 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
       for (std::vector<uint8_t>& reach : kept.wide) reach.clear();
       kept.wideSerial = texture.serial;
     }
-    const int32_t aspect = WideAspectFor(map.dx, map.dy);
+    // A texture far larger than a sphere's keeps to squares: its twelve tables of rectangles
+    // would cost more memory and making than they save.
+    constexpr size_t kLargestWideTexture = 512 * 512;
+    const int32_t aspect =
+        texture.pixels.size() <= kLargestWideTexture ? WideAspectFor(map.dx, map.dy) : 1;
     const std::vector<uint8_t>* wide = nullptr;
     if (aspect > 1) {
       const size_t shape = FlatDirection(map.dx, map.dy) * 3 + (aspect == 2   ? 0

@@ -59,10 +59,17 @@ Panel* Current(const char* service) {
   return currentPanel;
 }
 
+// Out of line, so that a service's common path saves no registers for the string work.
+template <typename Describe>
+[[gnu::noinline, gnu::cold]] void RecordCall(Panel& panel, Describe describe) {
+  panel.Record(describe());
+}
+
 // Building a call's record formats strings, so it is done only while someone keeps them.
 template <typename Describe>
 void Note(Panel& panel, Describe describe) {
-  if (panel.RecordsServiceCalls()) panel.Record(describe());
+  if (panel.RecordsServiceCalls()) [[unlikely]]
+    RecordCall(panel, describe);
 }
 
 std::string NameOf(const Placement& placement) { return std::string(placement.gauge->Name()); }

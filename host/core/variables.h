@@ -15,7 +15,7 @@
 
 namespace panel {
 
-enum class VariableType {
+enum class VariableType : uint8_t {
   Number,  // a 64-bit float in the value place
   Flags,   // a 32-bit word in the first four bytes of the value place, the rest zero
 };

@@ -31,9 +31,9 @@ namespace {
 constexpr int32_t kKeySpacing = 17;
 constexpr float kQuality = 80;
 constexpr int kMethod = 2;  // fast: the demo must stay quick
-// Each thread holds a frame and libwebp's work for it (about 3.5 MB at the demo's size): beyond
-// this, threads would cost more memory than the demo may take.
-constexpr unsigned kMostThreads = 3;
+// Each thread holds a frame and libwebp's work for it (about 3.5 MB at the demo's size): a fifth
+// would bring the demo too near the memory it may take, for a tenth of its time at most.
+constexpr unsigned kMostThreads = 4;
 
 bool IsKey(int32_t number) { return (number - 1) % kKeySpacing == 0; }
 

@@ -100,7 +100,7 @@ void RatioReporter::PrintRatios() const {
       ratios.push_back(row.faster ? b / a : a / b);
     }
     if (!headed) {
-      std::printf("\nRatios of processor time, repetition k against repetition k (%zu rounds):\n",
+      std::printf("\nRatios of processor time, the k-th time against the k-th (%zu rounds):\n",
                   rounds);
       headed = true;
     }

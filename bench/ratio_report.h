@@ -11,8 +11,9 @@
 namespace panel::bench {
 
 // Keeps every repetition's processor time per iteration by benchmark name: on a busy machine it
-// varies less than the time on the clock. After the run, PrintRatios pairs the k-th repetition of
-// a benchmark with the k-th of its baseline and gives the minimum and median of the ratios.
+// varies less than the time on the clock. After the run, PrintRatios pairs the k-th time of a
+// benchmark (a repetition, or a round of the whole run) with the k-th of its baseline and gives
+// the minimum and median of the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter();

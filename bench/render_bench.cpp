@@ -103,10 +103,60 @@ void RegisterOursBenchmark(const std::string& name, const GaugeScene& scene) {
 
 }  // namespace panel::bench
 
+namespace {
+
+constexpr int kMostRounds = 100;
+
+void PrintHelp() {
+  benchmark::PrintDefaultHelp();
+  std::printf(
+      "          [--rounds=N]\n\n"
+      "--rounds=N runs every selected benchmark once in each of N rounds (1 to %d), one round\n"
+      "after the other, so that the k-th time of a benchmark and the k-th of its baseline are\n"
+      "measured close together; the ratios after the run pair them round by round.\n",
+      kMostRounds);
+}
+
+// Takes --rounds=N or --rounds N out of the arguments; 1 when it is not given, 0 when it is bad.
+int TakeRounds(int& argc, char** argv) {
+  int rounds = 1;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const char* value = nullptr;
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+      value = argv[i] + 9;
+    } else if (std::strcmp(argv[i], "--rounds") == 0) {
+      if (i + 1 == argc) {
+        std::fprintf(stderr, "panel_bench: --rounds needs a number of rounds\n");
+        return 0;
+      }
+      value = argv[++i];
+    } else {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    char* end = nullptr;
+    const long parsed = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || parsed < 1 || parsed > kMostRounds) {
+      std::fprintf(stderr, "panel_bench: --rounds takes a whole number from 1 to %d, not \"%s\"\n",
+                   kMostRounds, value);
+      return 0;
+    }
+    rounds = static_cast<int>(parsed);
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return rounds;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace panel;
+  const int rounds = TakeRounds(argc, argv);
+  if (rounds == 0) return 1;
   // The flags first: --help and a bad flag end the run inside, before any module is loaded.
-  benchmark::Initialize(&argc, argv);
+  benchmark::Initialize(&argc, argv, PrintHelp);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   testing::SceneBuilder synthetic;
   testing::BuildSyntheticAttitudeDirector(synthetic, false);
@@ -124,7 +174,7 @@ int main(int argc, char** argv) {
     std::printf("Vexo_EADI not available: only the synthetic frame is measured\n");
 
   bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (int round = 0; round < rounds; ++round) benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
   bench::ReleaseModuleBenchmarks();
   benchmark::Shutdown();

@@ -22,6 +22,19 @@ std::string_view TextOf(const ElementHeader& element) {
   return {text.buffer, strnlen(text.buffer, static_cast<size_t>(text.maxChars))};
 }
 
+// Whether a text element's buffer still holds `drawn` (which holds no NUL), in one pass over the
+// buffer that stops at its end: a pass where nothing moved compares every text of every gauge.
+bool SameText(const ElementHeader& element, std::string_view drawn) {
+  if (element.kind != Text) return drawn.empty();
+  const auto& text = *reinterpret_cast<const TextElement*>(&element);
+  if (text.buffer == nullptr || text.maxChars <= 0) return drawn.empty();
+  const size_t limit = static_cast<size_t>(text.maxChars);
+  if (drawn.size() > limit) return false;
+  for (size_t k = 0; k < drawn.size(); ++k)
+    if (text.buffer[k] != drawn[k]) return false;
+  return drawn.size() == limit || text.buffer[drawn.size()] == '\0';
+}
+
 // Values that draw alike compare alike: NaN is drawn as a value at rest, so two NaNs are equal.
 bool SameNumber(double a, double b) { return a == b || (a != a && b != b); }
 
@@ -111,13 +124,12 @@ std::span<const render::PixelRect> KeptPicture::Update(const GaugeScene& scene) 
     const SceneElement& item = scene.elements[i];
     if (item.element == nullptr) continue;
     Drawn& drawn = last_[i];
-    const std::string_view text = TextOf(*item.element);
-    if (SameValues(drawn.values, item.values) && drawn.text == text) continue;
+    if (SameValues(drawn.values, item.values) && SameText(*item.element, drawn.text)) continue;
     const render::PixelRect box = renderer_.Bounds(scene, item).Intersect(frameArea);
     for (const render::PixelRect& changed : {drawn.box, box})
       if (!changed.Empty()) damage_.push_back(changed);
     drawn.values = item.values;
-    drawn.text.assign(text);
+    drawn.text.assign(TextOf(*item.element));
     drawn.box = box;
   }
   Merge(damage_);

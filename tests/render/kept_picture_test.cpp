@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -134,6 +135,36 @@ TEST(KeptPicture, ReportsNothingWhenNothingMovedAndTheWholeFrameAtFirst) {
   for (const auto& rect : moved) area += (rect.right - rect.left) * (rect.bottom - rect.top);
   EXPECT_LT(area, int64_t{builder.Scene().size.width} * builder.Scene().size.height);
   EXPECT_EQ(FirstDifference(kept.Frame(), DrawnWhole(builder.Scene())), "");
+}
+
+// A text is drawn again exactly when what its buffer shows changed, read no further than its
+// characters reach, whether a NUL ends it or it fills the buffer.
+TEST(KeptPicture, TextsAreDrawnAgainWhenWhatTheyShowChanged) {
+  const struct {
+    const char* before;
+    const char* after;  // the buffer's five bytes, past a NUL as the module left them
+    bool drawnAgain;
+  } cases[] = {
+      {"123\0\0", "12\0\0\0", true},     {"12\0\0\0", "123\0\0", true},
+      {"12\0\0\0", "12\0Q\0", false},    {"ABCD\0", "ABCE\0", true},
+      {"ABCD\0", "ABCDZ", false},        {"\0\0\0\0\0", "A\0\0\0\0", true},
+      {"A\0\0\0\0", "\0\0\0\0\0", true}, {" 250\0", " 250\0", false},
+  };
+  for (const auto& c : cases) {
+    SceneBuilder builder;
+    builder.Scene().size = {120, 60};
+    builder.AddBitmap(0x100, BitmapPainter(120, 60, kBlue).Done());
+    builder.AddImage(0x100, {0, 0}, 0);
+    TextElement& text = builder.AddText({20, 15}, {64, 25}, 0xFFFF00, 4, "");
+    std::memcpy(text.buffer, c.before, 5);
+    KeptPicture kept({.path = RenderPath::Fast});
+    kept.Update(builder.Scene());
+    std::memcpy(text.buffer, c.after, 5);
+    const bool drawnAgain = !kept.Update(builder.Scene()).empty();
+    EXPECT_EQ(drawnAgain, c.drawnAgain) << "\"" << c.before << "\" to \"" << c.after << "\"";
+    EXPECT_EQ(FirstDifference(kept.Frame(), DrawnWhole(builder.Scene())), "")
+        << "\"" << c.before << "\" to \"" << c.after << "\"";
+  }
 }
 
 // A see-through image changes only the pixels it shows: moving one whose bitmap is mostly black

@@ -50,6 +50,8 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
       if (panelFile->layout) state["windows"] = panelFile->layout->Json(panel);
       std::cout << JsonText(state, 2) << "\n";
     }
+    // Only the modules' going cuts a sound short: a click made by the last line is heard whole.
+    panel.LetSoundsEnd();
     return failed == 0 ? 0 : 1;
   } catch (const Error& error) {
     std::cerr << error.what() << "\n";

@@ -3,9 +3,12 @@
 #include "host/core/panel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "host/core/error.h"
+#include "host/core/stop_signal.h"
 
 namespace panel {
 
@@ -155,6 +158,22 @@ bool Panel::DragTo(Gauge& gauge, MouseArea& area, GaugePoint point) {
   PanelScope scope(*this);
   area.handler(&point, LeftDrag);
   return true;
+}
+
+void Panel::LetSoundsEnd() const {
+  using Clock = std::chrono::steady_clock;
+  // A click lasts a few hundredths of a second; no sound holds a run for longer than this.
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+  for (double left = platform_.SoundLeft(); left > 0 && StopSignal() == 0;
+       left = platform_.SoundLeft()) {
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return;
+    // A millisecond past the sound's end, so that the mixer has taken its last samples; checked
+    // again after, as a sound may have started again meanwhile.
+    const auto end = now + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(left + 0.001));
+    std::this_thread::sleep_until(std::min(end, deadline));
+  }
 }
 
 Framebuffer Panel::Picture(const Gauge& gauge) {

@@ -81,6 +81,9 @@ class Panel {
   void AddMessage(ShownMessage message) { messages_.push_back(std::move(message)); }
   // The click sound's plays and rewinds since the panel was made.
   SoundCounts Sound() const { return platform_.Sound(); }
+  // Waits while a sound that ends of itself still plays, so that a click at the end of a run is
+  // heard to its end: at most two seconds, and no longer than a stop signal allows.
+  void LetSoundsEnd() const;
   static bool HasPlatformLayer() { return PlatformLink::Available(); }
 
   void AttachBlock(std::unique_ptr<SharedBlock> block) { block_ = std::move(block); }

@@ -75,12 +75,15 @@ SoundCounts PlatformLink::Sound() const {
   const platform::SoundCounters counters = platform::ReadSoundCounters();
   return {counters.plays, counters.rewinds};
 }
+
+double PlatformLink::SoundLeft() const { return platform::SecondsOfSoundLeft(); }
 #elif !defined( \
     _WIN32)  // Windows modules are reached through their imports: platform_link_win32.cpp
 PlatformLink::PlatformLink(std::function<int(const ShownMessage&)>) {}
 PlatformLink::~PlatformLink() = default;
 bool PlatformLink::Available() { return false; }
 SoundCounts PlatformLink::Sound() const { return {}; }
+double PlatformLink::SoundLeft() const { return 0; }
 #endif
 
 }  // namespace panel

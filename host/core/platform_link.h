@@ -53,6 +53,9 @@ class PlatformLink {
 
   static bool Available();
   SoundCounts Sound() const;
+  // How long the longest sound that ends of itself still plays, in seconds; 0 when none does or
+  // the platform cannot tell.
+  double SoundLeft() const;
 };
 
 }  // namespace panel

@@ -61,4 +61,7 @@ bool PlatformLink::Available() { return true; }
 
 SoundCounts PlatformLink::Sound() const { return InterceptedSoundCounts(); }
 
+// Real DirectSound keeps no count of what is left to play that we could read here.
+double PlatformLink::SoundLeft() const { return 0; }
+
 }  // namespace panel

@@ -16,6 +16,19 @@ namespace {
 constexpr Uint16 kDeviceFramesPerCallback = 512;
 std::atomic<int> openDevices{0};
 std::atomic<bool> silentOutput{false};
+
+// The devices open now, for the host that lets their sounds end before it unloads the modules.
+// Taken before a device's own mutex, never while holding it.
+std::mutex openListMutex;
+std::vector<AudioDevice*>& OpenList() {
+  static std::vector<AudioDevice*> devices;
+  return devices;
+}
+
+void Listed(AudioDevice* device) {
+  std::lock_guard lock(openListMutex);
+  OpenList().push_back(device);
+}
 }  // namespace
 
 int OpenAudioDeviceCount() { return openDevices; }
@@ -31,6 +44,7 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
   if (silentOutput && std::getenv("SDL_AUDIODRIVER") == nullptr) {
     device->silent_ = true;
     ++openDevices;
+    Listed(device.get());
     return device;
   }
   const SdlAudio* sdl = LoadSdlAudio();
@@ -55,10 +69,15 @@ std::shared_ptr<AudioDevice> AudioDevice::Open() {
   if (device->id_ == 0) return nullptr;
   ++openDevices;
   sdl->PauseAudioDevice(device->id_, 0);
+  Listed(device.get());
   return device;
 }
 
 AudioDevice::~AudioDevice() {
+  {
+    std::lock_guard lock(openListMutex);
+    std::erase(OpenList(), this);
+  }
   if (silent_) {
     {
       std::lock_guard lock(clockMutex_);
@@ -97,6 +116,24 @@ void AudioDevice::RunSilently() {
     Mix(unheard.data(), kDeviceFramesPerCallback);
     lock.lock();
   }
+}
+
+double AudioDevice::SecondsLeft() {
+  std::lock_guard lock(mutex_);
+  size_t most = 0;
+  for (const auto& voice : voices_) {
+    const size_t length = voice->frames.size() / kDeviceChannels;
+    if (voice->playing && !voice->looping && voice->position < length)
+      most = std::max(most, length - voice->position);
+  }
+  return static_cast<double>(most) / kDeviceRate;
+}
+
+double SecondsOfSoundLeft() {
+  std::lock_guard lock(openListMutex);
+  double most = 0;
+  for (AudioDevice* device : OpenList()) most = std::max(most, device->SecondsLeft());
+  return most;
 }
 
 void AudioDevice::Add(std::shared_ptr<Voice> voice) {

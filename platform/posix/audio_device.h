@@ -43,6 +43,9 @@ class AudioDevice {
   // that plays nothing starts no thread for it.
   void Playing();
   void Remove(const Voice* voice);
+  // How long the longest sound that ends of itself still plays; 0 when none does. A looping
+  // sound is left out: it never ends of itself.
+  double SecondsLeft();
   std::mutex& mutex() { return mutex_; }
   // SDL's functions while the device is SDL's; null for the silent output, which needs no SDL.
   const SdlAudio* sdl() const { return sdl_; }

@@ -42,6 +42,9 @@ struct SoundCounters {
   uint64_t rewinds;  // successful IDirectSoundBuffer::SetCurrentPosition calls
 };
 PANEL_PLATFORM_CONTROL SoundCounters ReadSoundCounters();
+// How long the longest sound that ends of itself still plays on the audio devices open now; 0
+// when none does. Looping sounds are left out.
+PANEL_PLATFORM_CONTROL double SecondsOfSoundLeft();
 PANEL_PLATFORM_CONTROL void ResetSoundCounters();
 
 // Why PANEL_SHARED_MEMORY_SCOPE cannot scope the named mappings, or "" when it is unset or fit.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -12,6 +13,7 @@
 #include "host/core/install_layout.h"
 #include "host/core/named_block.h"
 #include "test_support.h"
+#include "tests/sound/disk_audio.h"
 
 namespace panel {
 namespace {
@@ -134,6 +136,41 @@ TEST(SimulatorFolder, AFolderWithoutTheClickRaisesTheInstrumentsBoxes) {
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_THAT(missing.err, HasSubstr("--sim-dir no-such-sim: no such folder"));
   EXPECT_EQ(missing.out, "");
+}
+
+// A click that the script's last line makes plays to its end before the modules go, on the
+// system's device; nothing of the run cuts it short.
+TEST(RunEnd, AClickMadeByTheLastLineIsHeardWhole) {
+  if (!HaveAttitudeDirector()) GTEST_SKIP() << "needs the attitude director and the platform layer";
+  test::TempFolder folder;
+  const struct {
+    const char* how;
+    const char* script;
+  } cases[] = {
+      {"the last line", "load Vexo_EADI\nclick Vexo_EADI FdOnSwitchArea\n"},
+      {"a line before the last", "load Vexo_EADI\nclick Vexo_EADI FdOnSwitchArea\npass\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    folder.Write("click.panel", c.script);
+    const std::string audio = (folder.Path() / "audio.raw").string();
+    std::filesystem::remove(audio);
+    std::vector<std::string> environment = kPlainEnvironment;
+    environment.push_back("SDL_AUDIODRIVER=disk");
+    environment.push_back("SDL_DISKAUDIOFILE=" + audio);
+    const test::ProcessResult run =
+        test::RunPanelhost({"run", "click.panel", "--audio"}, folder.Path(), environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<testing::StereoFrame> frames = testing::ReadDiskAudio(audio);
+    const auto sounding = [](const testing::StereoFrame& frame) {
+      return frame.left != 0 || frame.right != 0;
+    };
+    const auto first = std::find_if(frames.begin(), frames.end(), sounding);
+    ASSERT_NE(first, frames.end()) << "no click in " << frames.size() << " frames";
+    const auto last = std::find_if(frames.rbegin(), frames.rend(), sounding).base();
+    // 25 ms at 44100 Hz is 1102 frames, the last few of its fade silent.
+    EXPECT_GE(last - first, 1058) << "a piece of the click, not all of it";
+  }
 }
 
 // A sibling instrument of the test's own: holds a block in a scope and sets one of its words.

@@ -83,7 +83,6 @@ Gauge::~Gauge() {
 void Gauge::InstallElements(const BitmapSet* bitmaps, VariableStore& variables) {
   if (installed_) KillElements();
   states_.clear();
-  elements_.clear();
   for (const TreeEntry& entry : library_.Tree().Entries()) {
     auto state = std::make_unique<ElementState>();
     state->entry = &entry;
@@ -101,7 +100,6 @@ void Gauge::InstallElements(const BitmapSet* bitmaps, VariableStore& variables) 
     ForEachSource(element, [&](HostVariable& source) { variables.Bind(source); });
     element->hostState = state.get();
     states_.push_back(std::move(state));
-    elements_.push_back(element);
   }
   scene_ = {};
   scene_.bitmaps = bitmaps;
@@ -110,9 +108,9 @@ void Gauge::InstallElements(const BitmapSet* bitmaps, VariableStore& variables) 
 
 void Gauge::UpdateElements(const VariableStore& variables) {
   if (!installed_) return;
-  for (size_t i = 0; i < elements_.size(); ++i) {
-    ElementHeader* element = elements_[i];
-    DrawnValues& values = states_[i]->values;
+  for (auto& state : states_) {
+    ElementHeader* element = state->entry->element;
+    DrawnValues& values = state->values;
     switch (element->kind) {
       case Needle: {
         NeedleElement& needle = As<NeedleElement>(element);
@@ -153,16 +151,16 @@ void Gauge::UpdateElements(const VariableStore& variables) {
   }
   // Callbacks hide and show elements that come later in tree order as well as earlier ones, so
   // the flag counts as it stands once every callback of the update has run.
-  for (size_t i = 0; i < elements_.size(); ++i)
-    states_[i]->values.hidden = (elements_[i]->flags & Hidden) != 0;
+  for (auto& state : states_) state->values.hidden = (state->entry->element->flags & Hidden) != 0;
 }
 
 void Gauge::DrawElements() {
   if (!installed_) return;
   scene_.size = Size();
-  scene_.elements.resize(elements_.size());
-  for (size_t i = 0; i < elements_.size(); ++i)
-    scene_.elements[i] = {elements_[i], states_[i]->values};
+  // Filled in place: the scene keeps its size from pass to pass.
+  scene_.elements.resize(states_.size());
+  for (size_t i = 0; i < states_.size(); ++i)
+    scene_.elements[i] = {states_[i]->entry->element, states_[i]->values};
   ++draws_;
 }
 
@@ -180,7 +178,6 @@ void Gauge::KillElements() {
   }
   scene_.elements.clear();
   states_.clear();
-  elements_.clear();
   installed_ = false;
 }
 

@@ -71,7 +71,6 @@ class Gauge {
  private:
   ModuleLibrary& library_;
   std::vector<std::unique_ptr<ElementState>> states_;  // tree order
-  std::vector<ElementHeader*> elements_;  // the states' elements, side by side for the passes
   bool installed_ = false;
   MouseArea* areas_ = nullptr;
   GaugeSize areaSize_{};

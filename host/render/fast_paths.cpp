@@ -3,6 +3,7 @@
 #include "host/render/fast_paths.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -280,9 +281,9 @@ void DrawSpriteFast(const TextureForm& texture, const MaskForm& mask, const Spri
         texture.pixels.size() <= kLargestWideTexture ? WideAspectFor(map.dx, map.dy) : 1;
     const std::vector<uint8_t>* wide = nullptr;
     if (aspect > 1) {
-      const size_t shape = FlatDirection(map.dx, map.dy) * 3 + (aspect == 2   ? 0
-                                                                : aspect == 4 ? 1
-                                                                              : 2);
+      // Aspects 2, 4 and 8 take the three places of each way.
+      const size_t shape = FlatDirection(map.dx, map.dy) * 3 +
+                           static_cast<size_t>(std::countr_zero(static_cast<uint32_t>(aspect)) - 1);
       std::vector<uint8_t>& reach = kept.wide[shape];
       if (reach.empty()) reach = MakeWideReach(texture, map.dx < 0, map.dy < 0, aspect);
       wide = &reach;

@@ -167,6 +167,19 @@ struct Renderer::State {
             (element.flags & Transparent) != 0};
   }
 
+  // The frame box of what a copied image puts down: the box of its shown pixels when it is copied
+  // see-through, its whole box otherwise.
+  static render::PixelRect CopiedBox(const CopiedImage& copied) {
+    const render::ImagePlacement& place = copied.place;
+    if (!copied.seeThrough)
+      return {place.left, place.top, place.left + copied.image->width,
+              place.top + copied.image->height};
+    const render::PixelRect& shown = copied.image->shownBox;
+    if (shown.Empty()) return {};
+    return {place.left + shown.left, place.top + shown.top, place.left + shown.right,
+            place.top + shown.bottom};
+  }
+
   // The static image from `first` on in tree order that copies the most pixels inside the clip,
   // none on the plain path; static images only, as there are few of them and they stay put.
   CopiedImage LargestStaticImageAfter(const GaugeScene& scene, size_t first,
@@ -180,15 +193,7 @@ struct Renderer::State {
         continue;
       const CopiedImage copied = CopiedBy(scene, item);
       if (copied.image == nullptr) continue;
-      const render::PixelRect& shown = copied.image->shownBox;
-      const render::PixelRect box =
-          copied.seeThrough
-              ? render::PixelRect{copied.place.left + shown.left, copied.place.top + shown.top,
-                                  copied.place.left + shown.right, copied.place.top + shown.bottom}
-              : render::PixelRect{copied.place.left, copied.place.top,
-                                  copied.place.left + copied.image->width,
-                                  copied.place.top + copied.image->height};
-      const render::PixelRect inside = box.Intersect(clip);
+      const render::PixelRect inside = CopiedBox(copied).Intersect(clip);
       const int64_t pixels =
           inside.Empty() ? 0 : (inside.right - inside.left) * (inside.bottom - inside.top);
       if (pixels > most) {
@@ -214,14 +219,17 @@ struct Renderer::State {
   // through over black leaves its own black pixels opaque black, so it is copied whole instead,
   // and black fills only the area around it.
   void DrawFromBlack(const GaugeScene& scene, Framebuffer& frame, const render::PixelRect& clip) {
-    render::Cover cover = CoverFrom(scene, 0).second;
     const auto [index, first] = FirstCopiedImage(scene);
     // Pixels that a later static image copies over need neither black nor the first image: the
     // lower bezel hides a quarter of the background.
     const CopiedImage over = LargestStaticImageAfter(scene, index + 1, clip);
-    cover.image = over.image;
-    cover.imagePlace = over.place;
-    cover.imageSeeThrough = over.seeThrough;
+    const auto copiedOver = [&over](render::Cover cover) {
+      cover.image = over.image;
+      cover.imagePlace = over.place;
+      cover.imageSeeThrough = over.seeThrough;
+      return cover;
+    };
+    const render::Cover cover = copiedOver(CoverFrom(scene, 0).second);
     if (first.image == nullptr) {
       render::FillFast(render::kOpaque, frame, clip, cover);
       return DrawElements(scene, frame, clip, true);
@@ -239,11 +247,8 @@ struct Renderer::State {
             render::PixelRect{clip.left, box.top, box.left, box.bottom},
             render::PixelRect{box.right, box.top, clip.right, box.bottom}})
         if (!around.Empty()) render::FillFast(render::kOpaque, frame, around, cover);
-      render::Cover firstCover = CoverFrom(scene, index + 1).second;
-      firstCover.image = over.image;
-      firstCover.imagePlace = over.place;
-      firstCover.imageSeeThrough = over.seeThrough;
-      render::DrawImageFast(*first.image, first.place, false, frame, clip, firstCover);
+      render::DrawImageFast(*first.image, first.place, false, frame, clip,
+                            copiedOver(CoverFrom(scene, index + 1).second));
     }
     DrawElements(scene, frame, clip, true, index + 1);
   }
@@ -261,11 +266,7 @@ struct Renderer::State {
     if (tight && fast && (element.flags & Transparent) != 0 &&
         (element.kind == StaticImage || element.kind == Slider || element.kind == Icon)) {
       const CopiedImage copied = CopiedBy(scene, item);
-      if (copied.image == nullptr) return {};
-      const render::PixelRect& shown = copied.image->shownBox;
-      if (shown.Empty()) return {};
-      return {copied.place.left + shown.left, copied.place.top + shown.top,
-              copied.place.left + shown.right, copied.place.top + shown.bottom};
+      return copied.image == nullptr ? render::PixelRect{} : CopiedBox(copied);
     }
     const bool hasBitmaps = scene.bitmaps != nullptr;
     switch (element.kind) {

@@ -125,14 +125,19 @@ void SamplePart(const TextureForm& texture, bool lanesFit, FixedWalk walk, uint3
 
 }  // namespace
 
-// A walk is straight, so its ends tell.
-bool WalkFitsLanes(const FixedWalk& walk, int64_t count) {
+std::optional<std::pair<int64_t, int64_t>> WalkEnd(const FixedWalk& walk, int64_t count) {
   int64_t toLastX = 0, toLastY = 0, lastX = 0, lastY = 0;
-  return InLane(walk.x) && InLane(walk.y) &&
-         !__builtin_mul_overflow(count - 1, walk.dx, &toLastX) &&
-         !__builtin_mul_overflow(count - 1, walk.dy, &toLastY) &&
-         !__builtin_add_overflow(walk.x, toLastX, &lastX) &&
-         !__builtin_add_overflow(walk.y, toLastY, &lastY) && InLane(lastX) && InLane(lastY);
+  if (__builtin_mul_overflow(count - 1, walk.dx, &toLastX) ||
+      __builtin_mul_overflow(count - 1, walk.dy, &toLastY) ||
+      __builtin_add_overflow(walk.x, toLastX, &lastX) ||
+      __builtin_add_overflow(walk.y, toLastY, &lastY))
+    return std::nullopt;
+  return std::pair{lastX, lastY};
+}
+
+bool WalkFitsLanes(const FixedWalk& walk, int64_t count) {
+  const auto end = WalkEnd(walk, count);
+  return InLane(walk.x) && InLane(walk.y) && end && InLane(end->first) && InLane(end->second);
 }
 
 // A walk k steps on has moved its texel by floor((fraction + k * step) / 65536) the way it goes,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "host/render/prepared.h"
@@ -31,6 +32,9 @@ SimdLevel SupportedSimd(SimdLevel ceiling = SimdLevel::Avx2);
 std::optional<SimdLevel> SimdFromEnvironment();
 const char* SimdName(SimdLevel level);
 
+// Where the last of a walk's `count` steps lands (a walk is straight, so its ends tell what lies
+// between); none when that does not fit int64_t.
+std::optional<std::pair<int64_t, int64_t>> WalkEnd(const FixedWalk& walk, int64_t count);
 // Whether both coordinates stay inside int32_t over a walk's `count` steps.
 bool WalkFitsLanes(const FixedWalk& walk, int64_t count);
 

@@ -309,16 +309,12 @@ __attribute__((target("avx2"))) int64_t Sample8(const TextureView& texture, Fixe
   return Groups8<kHeld>(texture, MakeLanes8(walk.dx, walk.dy), walk, out, count);
 }
 
-// Whether a walk's steps all lie inside the texture, where they need no holding; its ends tell,
-// as it is straight.
+// Whether a walk's steps all lie inside the texture, where they need no holding.
 bool InsideTexture(const TextureView& texture, const WalkRun& run, int64_t dx, int64_t dy) {
-  int64_t toLastX = 0, toLastY = 0, lastX = 0, lastY = 0;
   const auto inside = [](int64_t value, int32_t limit) { return value >= 0 && value <= limit; };
-  return !__builtin_mul_overflow(run.count - 1, dx, &toLastX) &&
-         !__builtin_mul_overflow(run.count - 1, dy, &toLastY) &&
-         !__builtin_add_overflow(run.x, toLastX, &lastX) &&
-         !__builtin_add_overflow(run.y, toLastY, &lastY) && inside(run.x, texture.maxX) &&
-         inside(lastX, texture.maxX) && inside(run.y, texture.maxY) && inside(lastY, texture.maxY);
+  const auto end = WalkEnd({run.x, run.y, dx, dy}, run.count);
+  return end && inside(run.x, texture.maxX) && inside(end->first, texture.maxX) &&
+         inside(run.y, texture.maxY) && inside(end->second, texture.maxY);
 }
 
 // A premultiplied pixel over an opaque one, as the scalar form lays it: each channel of the frame

@@ -21,9 +21,12 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
 int Stoppable(const std::function<int()>& command);
 
 // 0: ran and every expectation held; 1: an expectation failed; 2: the script or a module is bad.
-// With a feed source, its records set the host variables before every pass.
+// With a feed source, its records set the host variables before every pass. The pictures go to
+// `outputs` when given (made when missing), else beside the script, except those of a script that
+// ships with panelhost, which go to the current folder; a run that writes them elsewhere than
+// beside the script says where.
 int Run(const std::filesystem::path& script, bool printJson, bool traceServices,
-        const feed::FeedSettings& feed);
+        const feed::FeedSettings& feed, const std::filesystem::path& outputs = {});
 int Info(const std::string& module);
 // panelhost vars [--json]: the host variables, their units, signs and readers.
 int Vars(bool json);

@@ -27,6 +27,12 @@ static int Main(int argc, char** argv) {
   run->add_option("SCRIPT", script, "the panel script")->required();
   run->add_flag("--json", json, "print the panel state as JSON after the last line");
   run->add_flag("--trace", trace, "print every host service call to stderr after the run");
+  std::filesystem::path runOut;
+  run->add_option("--out", runOut,
+                  "folder the script's pictures go to (made when missing; a png line's relative "
+                  "FILE starts from it); default: beside the script, or the current folder for a "
+                  "script that ships with panelhost; a run that writes elsewhere than beside the "
+                  "script says where");
   panel::feed::FeedSettings feed;
   panel::feed::AddFeedOptions(*run, feed);
 
@@ -115,7 +121,7 @@ static int Main(int argc, char** argv) {
     }
   }
 
-  if (*run) return panel::cli::Run(script, json, trace, feed);
+  if (*run) return panel::cli::Run(script, json, trace, feed, runOut);
   if (*record) return panel::feed::Record(recordSettings, std::cerr, std::cerr);
   if (*info) return panel::cli::Info(module);
   if (*vars) return panel::cli::Vars(varsJson);

@@ -38,7 +38,7 @@ struct SoundCounts {
 // host's own paths are not affected.
 void SetModuleFolder(const std::filesystem::path& folder);
 // Whether the modules' sound plays on a silent device (still played and counted) instead of the
-// system's, unless SDL_AUDIODRIVER names one.
+// system's, whatever SDL_AUDIODRIVER names.
 void UseSilentAudio(bool silent);
 
 // While it lives, every message box a module shows goes to `record` (which also presents it);

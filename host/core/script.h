@@ -96,6 +96,20 @@ using Any = std::variant<Load, Set, Block, Click, Drag, Pass, Wait, Ramp, Rate, 
 
 }  // namespace command
 
+// What an added verb may ask of the script it is read in.
+class ScriptReading {
+ public:
+  // A file the line reads: a relative path starts from the script's folder.
+  virtual std::filesystem::path Input(const std::string& path) const = 0;
+  // A file the line writes: a relative path starts from the folder the script's outputs go to.
+  virtual std::filesystem::path Output(const std::string& path) = 0;
+  // Later lines reach the module's gauge by its name (expect, click, drag, png GAUGE).
+  virtual void AddGauge(ModuleLibrary& library) = 0;
+
+ protected:
+  ~ScriptReading() = default;
+};
+
 // What a front end adds to the script language (the demo's flight model): verbs of its own, and a
 // check of every line that sets or ramps a variable. Both run while the script loads, in line
 // order, and refuse a line by throwing Error with what was wrong.
@@ -105,6 +119,10 @@ struct ScriptExtensions {
     std::function<command::Extension(std::span<const std::string> arguments)> parse;
     // Set: the verb shares a built-in verb's name and takes only the lines this accepts.
     std::function<bool(std::span<const std::string> arguments)> claims = nullptr;
+    // Set instead of `parse` by a verb that names files or loads modules.
+    std::function<command::Extension(std::span<const std::string> arguments,
+                                     ScriptReading& reading)>
+        read = nullptr;
   };
   std::vector<Verb> verbs;
   std::function<void(uint32_t id)> checkSet;
@@ -123,14 +141,18 @@ class Script {
 
   // Reads and checks the whole script against the panel, opening the modules it loads (their
   // gauges are installed when the load line runs). Throws Error "FILE:LINE: what" for the first
-  // line that does not parse or names something unknown.
+  // line that does not parse or names something unknown. The files the script writes (png) go to
+  // `outputs` when it is given, else beside the script.
   static Script Load(const std::filesystem::path& file, Panel& panel,
-                     const ScriptExtensions& extensions = {});
-  // Relative paths in `text` (load, png) start from `folder`; Load gives the script's own folder.
-  // Empty: from the current folder.
+                     const ScriptExtensions& extensions = {},
+                     const std::filesystem::path& outputs = {});
+  // Relative paths in `text` (load, panel, outside) start from `folder`; Load gives the script's
+  // own folder. Empty: from the current folder. Relative paths of the files it writes start from
+  // `outputs`, when empty from `folder`.
   static Script Parse(std::string_view text, const std::string& fileName, Panel& panel,
                       const ScriptExtensions& extensions = {},
-                      const std::filesystem::path& folder = {});
+                      const std::filesystem::path& folder = {},
+                      const std::filesystem::path& outputs = {});
 
   // Runs every line; a failed expectation is reported "FILE:LINE: expected ..., got ..." to
   // `failures` and the run goes on. Returns the number of failed expectations. Throws Error
@@ -141,10 +163,13 @@ class Script {
 
   const std::vector<ScriptLine>& Lines() const { return lines_; }
   const std::string& FileName() const { return fileName_; }
+  // The files its lines write, in line order, each once.
+  const std::vector<std::filesystem::path>& Outputs() const { return outputs_; }
 
  private:
   std::string fileName_;
   std::vector<ScriptLine> lines_;
+  std::vector<std::filesystem::path> outputs_;
 };
 
 }  // namespace panel

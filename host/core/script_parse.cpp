@@ -131,13 +131,27 @@ int64_t Integer(const Token& token, std::string_view what, int64_t lowest, int64
   return *value;
 }
 
-class Parser {
+class Parser final : public ScriptReading {
  public:
-  Parser(Panel& panel, const ScriptExtensions& extensions, std::filesystem::path folder)
+  Parser(Panel& panel, const ScriptExtensions& extensions, std::filesystem::path folder,
+         std::filesystem::path outputs, std::vector<std::filesystem::path>& written)
       : panel_(panel),
         extensions_(extensions),
         folder_(std::move(folder)),
+        outputs_(outputs.empty() ? folder_ : std::move(outputs)),
+        written_(written),
         rate_(panel.PassesPerSecond()) {}
+
+  std::filesystem::path Input(const std::string& path) const override { return FromScript(path); }
+  std::filesystem::path Output(const std::string& path) override {
+    std::filesystem::path file = Beside(outputs_, path);
+    if (std::find(written_.begin(), written_.end(), file) == written_.end())
+      written_.push_back(file);
+    return file;
+  }
+  void AddGauge(ModuleLibrary& library) override {
+    gauges_[std::string(library.GaugeName())] = &library;
+  }
 
   command::Any Line(const std::vector<Token>& tokens) {
     tokens_ = &tokens;
@@ -146,7 +160,7 @@ class Parser {
       if (added.claims && added.name == verb) {
         std::vector<std::string> arguments;
         for (size_t i = 1; i < Count(); ++i) arguments.push_back(At(i, "").text);
-        if (added.claims(arguments)) return added.parse(arguments);
+        if (added.claims(arguments)) return Added(added, arguments);
       }
     if (verb == "load") return Load();
     if (verb == "set") return Set();
@@ -167,7 +181,7 @@ class Parser {
       if (added.name == verb) {
         std::vector<std::string> arguments;
         for (size_t i = 1; i < Count(); ++i) arguments.push_back(At(i, "").text);
-        return added.parse(arguments);
+        return Added(added, arguments);
       }
       verbs += ", " + added.name;
       known.push_back(added.name);
@@ -177,6 +191,11 @@ class Parser {
   }
 
  private:
+  command::Extension Added(const ScriptExtensions::Verb& verb,
+                           std::span<const std::string> arguments) {
+    return verb.read ? verb.read(arguments, *this) : verb.parse(arguments);
+  }
+
   size_t Count() const { return tokens_->size(); }
   const Token& At(size_t i, std::string_view what) const {
     if (i >= Count()) throw Error(std::string("missing ") + std::string(what));
@@ -336,9 +355,9 @@ class Parser {
 
   command::Any PngLine() {
     Arguments(1, 2, "png [GAUGE] FILE");
-    if (Count() == 3) return command::Png{Gauge(1), FromScript(At(2, "a file").text)};
+    if (Count() == 3) return command::Png{Gauge(1), Output(At(2, "a file").text)};
     if (gauges_.empty()) throw Error("png before any load: there is nothing to draw");
-    return command::Png{nullptr, FromScript(At(1, "a file").text)};
+    return command::Png{nullptr, Output(At(1, "a file").text)};
   }
 
   command::Any Expect() {
@@ -420,15 +439,19 @@ class Parser {
   }
 
   // A relative path written in a script names a file beside the script, wherever it was run from.
-  std::filesystem::path FromScript(const std::string& path) const {
+  std::filesystem::path FromScript(const std::string& path) const { return Beside(folder_, path); }
+  static std::filesystem::path Beside(const std::filesystem::path& folder,
+                                      const std::string& path) {
     const std::filesystem::path written(path);
-    return written.is_absolute() || folder_.empty() ? written
-                                                    : (folder_ / written).lexically_normal();
+    return written.is_absolute() || folder.empty() ? written
+                                                   : (folder / written).lexically_normal();
   }
 
   Panel& panel_;
   const ScriptExtensions& extensions_;
   const std::filesystem::path folder_;
+  const std::filesystem::path outputs_;
+  std::vector<std::filesystem::path>& written_;
   const std::vector<Token>* tokens_ = nullptr;
   std::map<std::string, ModuleLibrary*, std::less<>> gauges_;
   double rate_;  // passes a second once the lines so far have run
@@ -437,10 +460,11 @@ class Parser {
 }  // namespace
 
 Script Script::Parse(std::string_view text, const std::string& fileName, Panel& panel,
-                     const ScriptExtensions& extensions, const std::filesystem::path& folder) {
+                     const ScriptExtensions& extensions, const std::filesystem::path& folder,
+                     const std::filesystem::path& outputs) {
   Script script;
   script.fileName_ = fileName;
-  Parser parser(panel, extensions, folder);
+  Parser parser(panel, extensions, folder, outputs, script.outputs_);
   // Editors on some systems start a UTF-8 file with a byte-order mark.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
@@ -461,7 +485,7 @@ Script Script::Parse(std::string_view text, const std::string& fileName, Panel& 
 }
 
 Script Script::Load(const std::filesystem::path& file, Panel& panel,
-                    const ScriptExtensions& extensions) {
+                    const ScriptExtensions& extensions, const std::filesystem::path& outputs) {
   std::error_code error;
   if (std::filesystem::is_directory(file, error))
     throw Error(file.string() + ": cannot read the script: it is a folder");
@@ -472,7 +496,7 @@ Script Script::Load(const std::filesystem::path& file, Panel& panel,
   std::error_code unplaced;
   const std::filesystem::path absolute = std::filesystem::absolute(file, unplaced);
   return Parse(text.str(), file.string(), panel, extensions,
-               unplaced ? file.parent_path() : absolute.parent_path());
+               unplaced ? file.parent_path() : absolute.parent_path(), outputs);
 }
 
 }  // namespace panel

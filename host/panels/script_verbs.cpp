@@ -37,6 +37,14 @@ const PanelLayout& LayoutOf(const PanelScripting& scripting) {
   return *scripting.layout;
 }
 
+// The window the simulator opens first: the first with visible=1, in title order.
+const PanelWindow* FirstShown(const PanelLayout& layout) {
+  for (const PanelWindow& window : layout.Windows())
+    if (window.config.visible) return &window;
+  throw Error("no window of " + layout.Config().file.string() +
+              " is visible (visible=1): name one, png window W FILE");
+}
+
 bool Names(Arguments arguments, std::string_view word) {
   return !arguments.empty() && arguments[0] == word;
 }
@@ -85,17 +93,19 @@ uint32_t ColourOf(const std::string& text) {
 void AddPanelVerbs(ScriptExtensions& extensions, Panel& panel,
                    std::shared_ptr<PanelScripting> scripting) {
   auto& verbs = extensions.verbs;
-  verbs.push_back({"panel",
-                   [&panel, scripting](Arguments arguments) {
-                     if (arguments.size() != 1) throw Error("usage: panel PATH/panel.cfg");
-                     if (scripting->layout)
-                       throw Error("a script loads one panel file, and " +
-                                   scripting->layout->Config().file.string() + " is loaded");
-                     scripting->layout = PanelLayout::Load(arguments[0], panel);
-                     const PanelLayout* layout = scripting->layout.get();
-                     return command::Extension{[layout](Panel& on) { layout->Place(on); }};
-                   },
-                   nullptr});
+  verbs.push_back(
+      {"panel", nullptr, nullptr, [&panel, scripting](Arguments arguments, ScriptReading& reading) {
+         if (arguments.size() != 1) throw Error("usage: panel PATH/panel.cfg");
+         if (scripting->layout)
+           throw Error("a script loads one panel file, and " +
+                       scripting->layout->Config().file.string() + " is loaded");
+         scripting->layout = PanelLayout::Load(reading.Input(arguments[0]), panel);
+         const PanelLayout* layout = scripting->layout.get();
+         // Its gauges answer to their names as a loaded one does.
+         for (const PanelWindow& window : layout->Windows())
+           for (const PlacedGauge& placed : window.gauges) reading.AddGauge(*placed.library);
+         return command::Extension{[layout](Panel& on) { layout->Place(on); }};
+       }});
 
   auto placedOrWindow = [](Arguments arguments) {
     return Names(arguments, "window") || Names(arguments, "placed");
@@ -131,28 +141,37 @@ void AddPanelVerbs(ScriptExtensions& extensions, Panel& panel,
                      }};
                    },
                    placedOrWindow});
-  verbs.push_back({"png",
+  // png window W FILE, and png FILE once a panel is loaded: its first window the simulator
+  // opens, as png FILE of loaded gauges writes them side by side.
+  verbs.push_back({"png", nullptr,
                    [scripting](Arguments arguments) {
-                     if (arguments.size() != 3) throw Error("usage: png window W FILE");
-                     const PanelWindow* window = &LayoutOf(*scripting).FindWindow(arguments[1]);
-                     const std::filesystem::path file = arguments[2];
+                     return Names(arguments, "window") ||
+                            (arguments.size() == 1 && scripting->layout);
+                   },
+                   [scripting](Arguments arguments, ScriptReading& reading) {
+                     const PanelWindow* window = nullptr;
+                     if (arguments.size() == 1) {
+                       window = FirstShown(LayoutOf(*scripting));
+                     } else {
+                       if (arguments.size() != 3) throw Error("usage: png window W FILE");
+                       window = &LayoutOf(*scripting).FindWindow(arguments[1]);
+                     }
+                     const std::filesystem::path file = reading.Output(arguments.back());
                      return command::Extension{[scripting, window, file](Panel& on) {
                        WritePng(scripting->layout->Picture(on, *window, scripting->draw), file);
                      }};
-                   },
-                   [](Arguments arguments) { return Names(arguments, "window"); }});
-  verbs.push_back({"outside",
-                   [scripting](Arguments arguments) {
-                     if (arguments.size() != 1) throw Error("usage: outside 0xRRGGBB | FILE.png");
-                     Outside outside;
-                     if (arguments[0].starts_with("0x") || arguments[0].starts_with("0X"))
-                       outside.colour = ColourOf(arguments[0]);
-                     else
-                       outside.image = ReadPng(arguments[0]);
-                     return command::Extension{
-                         [scripting, outside](Panel&) { scripting->draw.outside = outside; }};
-                   },
-                   nullptr});
+                   }});
+  verbs.push_back(
+      {"outside", nullptr, nullptr, [scripting](Arguments arguments, ScriptReading& reading) {
+         if (arguments.size() != 1) throw Error("usage: outside 0xRRGGBB | FILE.png");
+         Outside outside;
+         if (arguments[0].starts_with("0x") || arguments[0].starts_with("0X"))
+           outside.colour = ColourOf(arguments[0]);
+         else
+           outside.image = ReadPng(reading.Input(arguments[0]));
+         return command::Extension{
+             [scripting, outside](Panel&) { scripting->draw.outside = outside; }};
+       }});
   verbs.push_back({"sampling",
                    [scripting](Arguments arguments) {
                      if (arguments.size() != 1 ||

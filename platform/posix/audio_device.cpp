@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 
 #include "platform/posix/host_hooks.h"
 #include "platform/posix/internal.h"
@@ -39,9 +38,9 @@ void SetSilentAudio(bool silent) { silentOutput = silent; }
 std::shared_ptr<AudioDevice> AudioDevice::Open() {
   std::shared_ptr<AudioDevice> device(new AudioDevice);
   // The silent output is a clock of our own rather than SDL's silent driver, which sleeps two
-  // buffers' length at every close: a headless run would wait for a drain nobody hears. A driver
-  // named in SDL_AUDIODRIVER still wins over it.
-  if (silentOutput && std::getenv("SDL_AUDIODRIVER") == nullptr) {
+  // buffers' length at every close: a headless run would wait for a drain nobody hears. Whatever
+  // SDL_AUDIODRIVER names, SDL is not even opened: it chooses among SDL's devices only.
+  if (silentOutput) {
     device->silent_ = true;
     ++openDevices;
     Listed(device.get());

@@ -33,7 +33,7 @@ PANEL_PLATFORM_CONTROL void SetActiveWindow(void* window);
 PANEL_PLATFORM_CONTROL void SetModuleFolder(const std::string& folder);
 
 // With `silent`, the audio device is a silent output of our own, which plays and counts the sounds
-// as a card would, unless SDL_AUDIODRIVER names a driver. Off by default: the system's device.
+// as a card would, whatever SDL_AUDIODRIVER names. Off by default: the system's device.
 PANEL_PLATFORM_CONTROL void SetSilentAudio(bool silent);
 
 // Counts since the process started or since ResetSoundCounters.

@@ -104,7 +104,7 @@ class ShippedApproach : public testing::Test {
     folder_ = TestFolder("approach");
     // The disk audio driver stands in for a sound card: what the switches play lands in a file.
     outcome_ =
-        RunPanelhost("demo --out " + folder_.string(),
+        RunPanelhost("demo --audio --out " + folder_.string(),
                      "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (folder_ / "audio.raw").string());
   }
   static void TearDownTestSuite() {
@@ -238,7 +238,7 @@ TEST_F(ShippedApproach, FlownAgainItWritesTheSameAnimationAndContactSheetByteFor
     SCOPED_TRACE(c.name);
     const std::filesystem::path again = TestFolder("again");
     const Outcome outcome = RunPanelhost(
-        "demo --out " + again.string(),
+        "demo --audio --out " + again.string(),
         std::string(c.environment) +
             " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (again / "audio.raw").string());
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;

@@ -6,6 +6,8 @@ if(NOT TARGET panelhost)
   return()
 endif()
 
+set(PANEL_PACKAGE_MAINTAINER "panelhost authors <authors@panelhost.example>"
+  CACHE STRING "The packages' maintainer, \"Name <address>\"")
 set(PANEL_LIBRARY_DESTINATION lib/panelhost)
 set(PANEL_SHARE_DESTINATION share/panelhost)
 set(PANEL_DOC_DESTINATION share/doc/panelhost)
@@ -62,13 +64,79 @@ foreach(module ${panel_gauges})
 endforeach()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/share/demo ${PROJECT_SOURCE_DIR}/share/flightgear
-  ${PROJECT_SOURCE_DIR}/share/throttles DESTINATION ${PANEL_SHARE_DESTINATION})
+  ${PROJECT_SOURCE_DIR}/share/throttles ${PROJECT_SOURCE_DIR}/share/panels
+  DESTINATION ${PANEL_SHARE_DESTINATION})
 install(FILES ${PROJECT_SOURCE_DIR}/share/README.md DESTINATION ${PANEL_SHARE_DESTINATION})
-file(GLOB panel_example_scripts ${PROJECT_SOURCE_DIR}/docs/*.panel)
-install(FILES ${panel_example_scripts} DESTINATION ${PANEL_SHARE_DESTINATION}/examples)
+# The example scripts of docs/, which reach the example panel in ../share/panels; installed they lie
+# in share/panelhost/examples beside share/panelhost/panels.
+file(GLOB panel_example_scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.panel)
+set(panel_installed_examples)
+foreach(script ${panel_example_scripts})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+  file(READ ${script} text)
+  string(REPLACE "../share/panels/" "../panels/" text "${text}")
+  get_filename_component(name ${script} NAME)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/installed-examples/${name} CONTENT "${text}" @ONLY)
+  list(APPEND panel_installed_examples ${PROJECT_BINARY_DIR}/installed-examples/${name})
+endforeach()
+install(FILES ${panel_installed_examples} DESTINATION ${PANEL_SHARE_DESTINATION}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/share/bash-completion/panelhost
+  DESTINATION share/bash-completion/completions)
 # The simulator folder the modules run in.
 get_property(panel_click_sound GLOBAL PROPERTY PANEL_CLICK_SOUND)
 install(FILES ${panel_click_sound} DESTINATION ${PANEL_SHARE_DESTINATION}/sim/Sound)
+
+# The manual page, from panelhost's own --help (help2man).
+find_program(PANEL_HELP2MAN help2man)
+find_package(Python3 COMPONENTS Interpreter)
+if(PANEL_HELP2MAN AND Python3_Interpreter_FOUND)
+  set(panel_man_page ${PROJECT_BINARY_DIR}/panelhost.1.gz)
+  add_custom_command(OUTPUT ${panel_man_page}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/manpage.py $<TARGET_FILE:panelhost>
+      ${panel_man_page} --version ${PROJECT_VERSION} --help2man ${PANEL_HELP2MAN}
+    DEPENDS panelhost ${PROJECT_SOURCE_DIR}/tools/manpage.py
+    COMMENT "Writing the manual page panelhost.1.gz")
+  add_custom_target(panelhost_manual ALL DEPENDS ${panel_man_page})
+  install(FILES ${panel_man_page} DESTINATION share/man/man1)
+else()
+  message(STATUS "No help2man or Python: the installation has no manual page")
+endif()
+
+# What Debian asks of every package's documentation folder: the copyright in its machine-readable
+# form, and a changelog, compressed without a name or time.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE panel_license)
+string(REGEX REPLACE "\n+$" "" panel_license "${panel_license}")
+string(REGEX REPLACE "\n\n" "\n.\n" panel_license "${panel_license}")
+string(REPLACE "\n" "\n " panel_license "${panel_license}")
+string(REGEX REPLACE "^MIT License\n \.\n " "" panel_license "${panel_license}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/copyright CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: panelhost
+Comment: The binaries also embed CLI11 (BSD-3-clause), nlohmann-json (Expat), Dear ImGui
+ (Expat) and stb (public domain or Expat); THIRD-PARTY.md in this folder lists every library
+ the binaries link or embed, with its licence, and the texts the embedded ones ask for.
+
+Files: *
+Copyright: 2026 the panelhost authors
+License: Expat
+ @panel_license@
+" @ONLY)
+string(TIMESTAMP panel_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog CONTENT
+"panelhost (@PROJECT_VERSION@) unstable; urgency=medium
+
+  * Release @PROJECT_VERSION@; CHANGELOG.md in this folder says what it brings.
+
+ -- @PANEL_PACKAGE_MAINTAINER@  @panel_changelog_date@
+" @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  COMMAND gzip -9nfk ${PROJECT_BINARY_DIR}/debian/changelog
+  DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog)
+add_custom_target(panelhost_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  DESTINATION ${PANEL_DOC_DESTINATION})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+  DESTINATION share/lintian/overrides RENAME panelhost)
 
 file(GLOB panel_doc_pages ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
@@ -80,14 +148,22 @@ set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_PACKAGE_NAME panelhost)
 set(CPACK_PACKAGE_VENDOR "the panelhost authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "Host for two cockpit gauge modules: headless scripts, PNG and JSON, a viewer, a FlightGear feed")
+  "host for two cockpit gauge modules: scripts, pictures, viewer, FlightGear feed")
+# Lines of at most 79 characters, as Debian's tools show them.
+set(CPACK_PACKAGE_DESCRIPTION
+  "panelhost loads, feeds, draws and runs two cockpit gauge modules, an attitude
+director and a throttle quadrant, as a flight simulator would. It runs panel
+scripts headless and reports the gauges' state as JSON and their pictures as
+PNG, flies a demonstration approach into an animation and a contact sheet, lays
+the gauges out from the simulator's panel files, shows them in a window with an
+inspector of every variable, and takes live data from FlightGear.")
 set(CPACK_PACKAGE_FILE_NAME "panelhost-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the panelhost authors")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PANEL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The libraries come from what the programs link; the fonts are opened through fontconfig.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

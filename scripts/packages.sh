@@ -10,6 +10,8 @@ PANEL_PACKAGES_WINDOWS="g++-mingw-w64-i686-win32 binutils-mingw-w64-i686"
 # Wine runs the Windows build's tests; its 32-bit half needs the i386 architecture.
 PANEL_PACKAGES_WINE="wine wine32:i386"
 PANEL_PACKAGES_FUZZ="clang libclang-rt-14-dev"
+# The manual page is written from --help; the release tests check the .deb as Debian does.
+PANEL_PACKAGES_RELEASE="help2man lintian"
 
 # Adds the i386 architecture that wine32:i386 comes from, when it is missing. As root it adds it
 # itself; as anyone else it prints the command that would, and fails.

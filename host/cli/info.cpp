@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // panelhost info: a module's records as a person reads them.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "host/cli/commands.h"
 #include "host/core/error.h"
+#include "host/core/install_layout.h"
 #include "host/core/panel.h"
 #include "host/panels/panel_info.h"
 
@@ -47,6 +49,16 @@ std::string Mask(uint32_t mask) {
 }  // namespace
 
 int Info(const std::string& module) {
+  if (module.empty()) {
+    std::cerr << "panelhost info: name a gauge (searched in PANEL_GAUGE_PATH), a module file or a "
+                 "panel file (.cfg)";
+    const std::filesystem::path example = ShareFolder() / "panels/jet/panel.cfg";
+    std::error_code error;
+    if (!ShareFolder().empty() && std::filesystem::is_regular_file(example, error))
+      std::cerr << "; the example panel: panelhost info " << example.string();
+    std::cerr << "\n";
+    return 2;
+  }
   try {
     if (module.ends_with(".cfg") || module.ends_with(".CFG")) {
       panels::DescribePanel(module, std::cout);

@@ -15,6 +15,11 @@
 static int Main(int argc, char** argv) {
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
   app.require_subcommand(1);
+  app.footer(
+      "Examples ship in PREFIX/share/panelhost (/usr/share/panelhost from the .deb), where PREFIX "
+      "holds bin/panelhost: the panel file panels/jet/panel.cfg (panelhost info or view it) and "
+      "the scripts in examples/ (panelhost run one: its pictures land in the current folder, or "
+      "in --out DIR).\n");
   app.set_version_flag("--version", "panelhost " PANEL_VERSION " (commit " PANEL_COMMIT ")",
                        "print the version and the commit it was built from");
 
@@ -48,8 +53,7 @@ static int Main(int argc, char** argv) {
                          "list a module's records: header, elements, areas, bitmaps; or a panel "
                          "file's windows, placed gauges and the lines it does not use");
   info->add_option("MODULE", module,
-                   "gauge name (searched in PANEL_GAUGE_PATH) or path, or a panel file (.cfg)")
-      ->required();
+                   "gauge name (searched in PANEL_GAUGE_PATH) or path, or a panel file (.cfg)");
 
   bool varsJson = false;
   CLI::App* vars = app.add_subcommand(

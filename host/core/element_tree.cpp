@@ -68,7 +68,11 @@ ElementTree::ElementTree(ElementHeader* root, const GaugeNameMap* names) {
     if (!IsKnownKind(element->kind))
       throw Error("element #" + std::to_string(number) + " has unknown kind " +
                   std::to_string(element->kind));
-    entries_.push_back({element, number, parent, depth, "#" + std::to_string(number)});
+    // Appended rather than "#" + text: GCC 12 at -O3 takes the insert that operator+ makes for
+    // an overlapping copy (-Wrestrict).
+    std::string name = "#";
+    name += std::to_string(number);
+    entries_.push_back({element, number, parent, depth, std::move(name)});
     if (!element->children) return;
     for (int i = 0; element->children[i]; ++i) {
       if (i >= kWidestChildList)

@@ -32,8 +32,14 @@ struct FileCloser {
 // process and call, so that two writers never share one.
 std::filesystem::path TemporaryBeside(const std::filesystem::path& file) {
   static std::atomic<unsigned> made{0};
-  return file.parent_path() / ("." + file.filename().string() + ".part-" +
-                               std::to_string(PANEL_PROCESS_ID()) + "-" + std::to_string(++made));
+  // Appended piece by piece: GCC 12 at -O3 takes "." + text for an overlapping copy (-Wrestrict).
+  std::string name = ".";
+  name += file.filename().string();
+  name += ".part-";
+  name += std::to_string(PANEL_PROCESS_ID());
+  name += "-";
+  name += std::to_string(++made);
+  return file.parent_path() / name;
 }
 
 }  // namespace

@@ -44,10 +44,14 @@ check_tree() {
     share/panelhost/README.md share/panelhost/demo/approach.panel \
     share/panelhost/flightgear/panelhost.xml share/panelhost/flightgear/panelhost-c172p.xml \
     share/panelhost/throttles/levers.panel share/panelhost/examples/eadi-banked.panel \
+    share/panelhost/examples/panel-jet.panel \
+    share/panelhost/panels/jet/panel.cfg share/panelhost/panels/jet/panel.bmp \
     share/panelhost/sim/Sound/Vexo_Click1.wav \
     share/doc/panelhost/README.md share/doc/panelhost/LICENSE \
     share/doc/panelhost/THIRD-PARTY.md share/doc/panelhost/CHANGELOG.md \
-    share/doc/panelhost/docs/architecture.md; do
+    share/doc/panelhost/copyright share/doc/panelhost/changelog.gz \
+    share/doc/panelhost/docs/architecture.md share/man/man1/panelhost.1.gz \
+    share/bash-completion/completions/panelhost; do
     [ -f "$prefix/$file" ] || fail "$what has no $file"
   done
 
@@ -111,6 +115,43 @@ SCRIPT
   run_in "$elsewhere" "$prefix/bin/panelhost" run banked.panel --json || true
   [ -s "$elsewhere/banked.png" ] || fail "panelhost run wrote no banked.png in the user's folder"
 
+  # The shipped examples write their pictures where they are run, or into --out, and say where;
+  # nothing lands in the installed tree. Each draws what the picture in docs/ shows.
+  local marker=$work/marker example name
+  touch "$marker"
+  for example in "$prefix"/share/panelhost/examples/*.panel; do
+    name=$(basename "$example" .panel)
+    run_in "$elsewhere" "$prefix/bin/panelhost" run "$example" || continue
+    [ -s "$elsewhere/$name.png" ] || fail "$name.panel wrote no $name.png where it was run"
+    grep -qF "panelhost run: wrote $elsewhere/$name.png" "$work/out.txt" ||
+      fail "$name.panel did not say where its picture went: $(cat "$work/out.txt")"
+    cmp -s "$elsewhere/$name.png" "$source/docs/$name.png" ||
+      fail "the installed $name.panel draws other pixels than docs/$name.png"
+    run_in "$elsewhere" "$prefix/bin/panelhost" run "$example" --out "$work/pictures" || continue
+    [ -s "$work/pictures/$name.png" ] || fail "$name.panel --out wrote no $name.png in --out"
+  done
+  local left
+  left=$(find "$prefix" -newer "$marker" -type f)
+  [ -z "$left" ] || fail "running the examples left files in the installed tree: $left"
+
+  # The example panel, where --help and info without a file say it is.
+  run_in "$elsewhere" "$prefix/bin/panelhost" info "$prefix/share/panelhost/panels/jet/panel.cfg" &&
+    { grep -q 'window 00 "Main Panel"' "$work/out.txt" || fail "info of the installed panel: $(cat "$work/out.txt")"; }
+  run_in "$elsewhere" "$prefix/bin/panelhost" --help &&
+    { grep -q "share/panelhost" "$work/out.txt" && grep -q "panels/jet/panel.cfg" "$work/out.txt" ||
+      fail "--help does not say where the example panel is"; }
+  (cd "$elsewhere" && "$prefix/bin/panelhost" info) >"$work/out.txt" 2>&1 && fail "info without a file ended well"
+  grep -qF "$prefix/share/panelhost/panels/jet/panel.cfg" "$work/out.txt" ||
+    fail "info without a file does not name the installed example panel: $(cat "$work/out.txt")"
+
+  # The manual page: every subcommand's options, and no folder of this machine.
+  local page
+  page=$(gzip -dc "$prefix/share/man/man1/panelhost.1.gz")
+  for name in "panelhost run" "panelhost view" "panelhost demo" '\-\-out' '\-\-shared\-block'; do
+    grep -qF -- "$name" <<<"$page" || fail "the manual page lacks $name"
+  done
+  grep -qF -e "$build" -e "$source" <<<"$page" && fail "the manual page names a folder of the build"
+
   # The demo finds its script, the gauges and the click sound; its outputs land where asked.
   if run_in "$elsewhere" "$prefix/bin/panelhost" demo --out demo-out; then
     local output
@@ -155,6 +196,18 @@ make_packages() {
       grep -q "$dependency" <<<"$depends" || fail "$(basename "$deb") does not depend on $dependency: $depends"
     done
     run_in "$work" "$work/deb/usr/bin/panelhost" info Vexo_EADI || true
+    local address='^[^<>]+ <[^<>@]+@[^<>@]+>$'
+    [[ $(dpkg-deb -f "$deb" Maintainer) =~ $address ]] ||
+      fail "$(basename "$deb") has the Maintainer '$(dpkg-deb -f "$deb" Maintainer)'"
+    [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] ||
+      fail "$(basename "$deb") has no extended description"
+    # Debian's own checks of a package: no error and no warning.
+    if ! command -v lintian >/dev/null; then
+      fail "lintian is missing (scripts/packages.sh installs it)"
+    elif ! lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1; then
+      fail "lintian finds fault with $(basename "$deb"):"
+      cat "$work/lintian.txt" >&2
+    fi
   fi
 }
 

@@ -37,7 +37,7 @@ std::filesystem::path OutputFolder(const std::filesystem::path& script,
   if (!asked.empty()) {
     std::filesystem::create_directories(asked, error);
     if (error || !std::filesystem::is_directory(asked, error))
-      throw Error("--out " + asked.string() + ": cannot make the folder: " +
+      throw Error("panelhost run: --out " + asked.string() + ": cannot make the folder: " +
                   (error ? error.message() : "a file of that name is there"));
     const std::filesystem::path absolute = std::filesystem::absolute(asked, error);
     return error ? asked : absolute.lexically_normal();

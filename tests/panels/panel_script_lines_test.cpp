@@ -148,7 +148,8 @@ TEST(PanelScriptLines, PathsStartFromTheScriptsFolderAndPicturesGoWhereOutSays) 
   const auto file = top.Write("a-file", "");
   const test::ProcessResult refused = RunScript(script, elsewhere, {"--out", file.string()});
   EXPECT_EQ(refused.exitCode, 2);
-  EXPECT_THAT(refused.err, HasSubstr("--out " + file.string() + ": cannot make the folder"));
+  EXPECT_THAT(refused.err,
+              HasSubstr("panelhost run: --out " + file.string() + ": cannot make the folder"));
 }
 
 // A script that ships with panelhost cannot write beside itself in an installation: its pictures

@@ -15,11 +15,6 @@
 static int Main(int argc, char** argv) {
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
   app.require_subcommand(1);
-  app.footer(
-      "Examples ship in PREFIX/share/panelhost (/usr/share/panelhost from the .deb), where PREFIX "
-      "holds bin/panelhost: the panel file panels/jet/panel.cfg (panelhost info or view it) and "
-      "the scripts in examples/ (panelhost run one: its pictures land in the current folder, or "
-      "in --out DIR).\n");
   app.set_version_flag("--version", "panelhost " PANEL_VERSION " (commit " PANEL_COMMIT ")",
                        "print the version and the commit it was built from");
 
@@ -112,6 +107,12 @@ static int Main(int argc, char** argv) {
   for (Runtime& runtime : runtimes)
     panel::cli::AddRuntimeOptions(*runtime.command, runtime.options, runtime.defaults);
 
+  // Set after the subcommands, which would each repeat it.
+  app.footer(
+      "Examples ship in PREFIX/share/panelhost (/usr/share/panelhost from the .deb), where PREFIX "
+      "holds bin/panelhost: the panel file panels/jet/panel.cfg (panelhost info or view it) and "
+      "the scripts in examples/ (panelhost run one: its pictures land in the current folder, or "
+      "in --out DIR).\n");
   if (const std::optional<int> refused = panel::cli::ParseCommandLine(app, argc, argv))
     return *refused;
 

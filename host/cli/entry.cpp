@@ -29,6 +29,13 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
     }
     break;
   }
+  // CLI11 would take the word after an empty "--shared-block=" as the block's name.
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--shared-block=") {
+      std::cerr << "panelhost: --shared-block= names no block: give --shared-block alone for the "
+                   "user's block, or --shared-block=NAME\n";
+      return 2;
+    }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -47,8 +47,10 @@ static int Main(int argc, char** argv) {
       app.add_subcommand("info",
                          "list a module's records: header, elements, areas, bitmaps; or a panel "
                          "file's windows, placed gauges and the lines it does not use");
+  // Checked by Info, whose message names both forms.
   info->add_option("MODULE", module,
-                   "gauge name (searched in PANEL_GAUGE_PATH) or path, or a panel file (.cfg)");
+                   "a gauge module: its gauge name (searched in PANEL_GAUGE_PATH, then the "
+                   "shipped gauges) or its path; or a panel file (.cfg)");
 
   bool varsJson = false;
   CLI::App* vars = app.add_subcommand(

@@ -96,7 +96,11 @@ ChosenSimulatorFolder ChooseSimulatorFolder(const std::filesystem::path& fromOpt
     return {};
   }
   std::error_code error;
-  if (!std::filesystem::is_directory(chosen.folder, error))
+  const std::filesystem::file_status status = std::filesystem::status(chosen.folder, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+    throw Error(chosen.origin + " " + chosen.folder.string() +
+                ": not a folder but a file (the simulator's folder holds Sound/Vexo_Click1.wav)");
+  if (!std::filesystem::is_directory(status))
     throw Error(chosen.origin + " " + chosen.folder.string() +
                 ": no such folder (the simulator's folder holds Sound/Vexo_Click1.wav)");
   chosen.folder = Absolute(chosen.folder);

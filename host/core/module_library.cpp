@@ -2,6 +2,7 @@
 // Opening a gauge module and reading its exported records.
 #include "host/core/module_library.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "host/core/install_layout.h"
 #include "host/core/module_file.h"
 #include "host/core/nearest.h"
+#include "host/core/regular_file.h"
 
 namespace panel {
 
@@ -36,19 +38,26 @@ std::string Hex(uint32_t value) {
 
 std::vector<std::filesystem::path> GaugeSearchPath() {
   std::vector<std::filesystem::path> folders;
-  const char* fromEnvironment = std::getenv("PANEL_GAUGE_PATH");
-  // The gauges that ship with this panelhost; the build's folder for a program without a layout.
-  const std::filesystem::path shipped = GaugeFolder();
-  const std::string ownFolder = shipped.empty() ? "." : shipped.string();
-  std::string_view list =
-      fromEnvironment ? std::string_view(fromEnvironment) : std::string_view(ownFolder);
-  while (!list.empty()) {
-    const size_t colon = list.find(kSearchPathSeparator);
-    const std::string_view folder = list.substr(0, colon);
-    if (!folder.empty()) folders.emplace_back(folder);
-    if (colon == std::string_view::npos) break;
-    list.remove_prefix(colon + 1);
+  auto add = [&](const std::filesystem::path& folder) {
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  };
+  // The user's folders first, so that their own gauges come before the shipped ones of the same
+  // name; empty entries add nothing.
+  if (const char* fromEnvironment = std::getenv("PANEL_GAUGE_PATH")) {
+    std::string_view list(fromEnvironment);
+    while (!list.empty()) {
+      const size_t colon = list.find(kSearchPathSeparator);
+      const std::string_view folder = list.substr(0, colon);
+      if (!folder.empty()) add(std::filesystem::path(folder));
+      if (colon == std::string_view::npos) break;
+      list.remove_prefix(colon + 1);
+    }
   }
+  // Then the gauges that ship with this panelhost; the current folder for a program without a
+  // layout.
+  const std::filesystem::path shipped = GaugeFolder();
+  add(shipped.empty() ? std::filesystem::path(".") : shipped);
   return folders;
 }
 
@@ -82,7 +91,8 @@ std::filesystem::path FindModule(std::string_view nameOrPath,
   }
   throw Error("no gauge module " + Excerpt(nameOrPath) + ".gau in " +
               (searched.empty() ? std::string("an empty search path") : searched) +
-              " (set PANEL_GAUGE_PATH)" + unreadable + DidYouMean(nameOrPath, present));
+              " (PANEL_GAUGE_PATH adds folders before the shipped gauges)" + unreadable +
+              DidYouMean(nameOrPath, present));
 }
 
 void ModuleLibrary::Closer::operator()(void* handle) const { CloseModuleFile(handle); }
@@ -93,6 +103,9 @@ ModuleLibrary::ModuleLibrary(const std::filesystem::path& path, uint32_t resourc
   const std::string file = FileName();
   auto fail = [&](const std::string& what) { return Error(path_.string() + ": " + what); };
 
+  // The loader would wait for ever on a FIFO and read a device; only a regular file is opened.
+  if (const std::string problem = RegularFileProblem(path_); !problem.empty())
+    throw fail("cannot open as a library: " + problem);
   std::string openError;
   handle_.reset(OpenModuleFile(path_, openError));
   if (!handle_) throw fail("cannot open as a library: " + openError);

@@ -15,9 +15,9 @@
 
 namespace panel {
 
-// Where gauge modules are looked for by gauge name: PANEL_GAUGE_PATH (colon-separated) if set,
-// else the gauges that ship with this panelhost (GaugeFolder()), else the gauge folder of the
-// build.
+// Where gauge modules are looked for by gauge name: the folders of PANEL_GAUGE_PATH (separated
+// by ':', ';' on Windows) first, then the gauges that ship with this panelhost (GaugeFolder(), the
+// build's gauge folder in a build tree).
 std::vector<std::filesystem::path> GaugeSearchPath();
 
 // A module by path (anything with a '/' or ending in ".gau") or by gauge name (NAME.gau in the

@@ -95,11 +95,10 @@ std::string RegularFileProblem(const std::filesystem::path& path) {
   return problem;
 }
 
-std::string ReadRegularFile(const std::filesystem::path& path, std::string_view what) {
-  std::string problem;
+std::optional<std::string> TryReadRegularFile(const std::filesystem::path& path,
+                                              std::string& problem) {
   const int descriptor = OpenRegularFile(path, problem);
-  if (descriptor < 0)
-    throw Error(path.string() + ": cannot read the " + std::string(what) + ": " + problem);
+  if (descriptor < 0) return std::nullopt;
   std::string bytes;
   char buffer[65536];
   while (true) {
@@ -108,13 +107,21 @@ std::string ReadRegularFile(const std::filesystem::path& path, std::string_view 
     if (got < 0) {
       problem = std::strerror(errno);
       Close(descriptor);
-      throw Error(path.string() + ": cannot read the " + std::string(what) + ": " + problem);
+      return std::nullopt;
     }
     if (got == 0) break;
     bytes.append(buffer, static_cast<size_t>(got));
   }
   Close(descriptor);
   return bytes;
+}
+
+std::string ReadRegularFile(const std::filesystem::path& path, std::string_view what) {
+  std::string problem;
+  std::optional<std::string> bytes = TryReadRegularFile(path, problem);
+  if (!bytes)
+    throw Error(path.string() + ": cannot read the " + std::string(what) + ": " + problem);
+  return std::move(*bytes);
 }
 
 }  // namespace panel

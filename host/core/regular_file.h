@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ int OpenRegularFile(const std::filesystem::path& path, std::string& problem);
 
 // Empty when `path` opens as a regular file; else what OpenRegularFile says.
 std::string RegularFileProblem(const std::filesystem::path& path);
+
+// The whole of a regular file, or nothing with `problem` set as OpenRegularFile sets it (or to a
+// read's error).
+std::optional<std::string> TryReadRegularFile(const std::filesystem::path& path,
+                                              std::string& problem);
 
 // The whole of a regular file. Throws Error "PATH: cannot read the WHAT: PROBLEM".
 std::string ReadRegularFile(const std::filesystem::path& path, std::string_view what);

@@ -12,6 +12,7 @@
 
 #include "host/core/error.h"
 #include "host/core/nearest.h"
+#include "host/core/regular_file.h"
 #include "host/core/script.h"
 
 namespace panel {
@@ -486,16 +487,10 @@ Script Script::Parse(std::string_view text, const std::string& fileName, Panel& 
 
 Script Script::Load(const std::filesystem::path& file, Panel& panel,
                     const ScriptExtensions& extensions, const std::filesystem::path& outputs) {
-  std::error_code error;
-  if (std::filesystem::is_directory(file, error))
-    throw Error(file.string() + ": cannot read the script: it is a folder");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Error(file.string() + ": cannot read the script: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
+  const std::string text = ReadRegularFile(file, "script");
   std::error_code unplaced;
   const std::filesystem::path absolute = std::filesystem::absolute(file, unplaced);
-  return Parse(text.str(), file.string(), panel, extensions,
+  return Parse(text, file.string(), panel, extensions,
                unplaced ? file.parent_path() : absolute.parent_path(), outputs);
 }
 

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "host/core/error.h"
+#include "host/core/regular_file.h"
 
 namespace panel::feed {
 
@@ -51,8 +53,13 @@ std::string Unescaped(std::string_view line) {
 }  // namespace
 
 Recording ReadRecording(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Error(file.string() + ": cannot open the recording");
+  // A missing file is said as it always was; a FIFO or a folder is named for what it is.
+  std::string problem;
+  const std::optional<std::string> text = TryReadRegularFile(file, problem);
+  if (!text)
+    throw Error(file.string() + ": cannot open the recording" +
+                (problem.starts_with("it is ") ? ": " + problem : ""));
+  std::istringstream in(*text);
   Recording recording;
   recording.file = file;
   std::string line;

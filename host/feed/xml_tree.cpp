@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/core/error.h"
+#include "host/core/regular_file.h"
 
 namespace panel::feed {
 
@@ -84,11 +85,13 @@ std::unique_ptr<XmlElement> ParseXml(std::string_view text, const std::string& f
 }
 
 std::unique_ptr<XmlElement> ReadXmlFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Error(file.string() + ": cannot open the protocol file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseXml(text.str(), file.string());
+  // A missing file is said as it always was; a FIFO or a folder is named for what it is.
+  std::string problem;
+  const std::optional<std::string> text = TryReadRegularFile(file, problem);
+  if (!text)
+    throw Error(file.string() + ": cannot open the protocol file" +
+                (problem.starts_with("it is ") ? ": " + problem : ""));
+  return ParseXml(*text, file.string());
 }
 
 }  // namespace panel::feed

@@ -5,13 +5,13 @@
 #include <ini.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "host/core/error.h"
+#include "host/core/regular_file.h"
 
 namespace panel::panels {
 
@@ -100,7 +100,12 @@ class Interpreter {
              "the line is longer than " + std::to_string(kLongestLine) + " characters");
     std::vector<bool> used(reading_.entries.size(), false);
     ReadTitles(used);
+    AddUntitled();
     for (WindowConfig& window : config_.windows) ReadWindow(window, used);
+    for (WindowConfig& window : config_.windows)
+      if (window.untitled)
+        window.title = window.ident.empty() ? ShownName(window.number, " ") : window.ident;
+    if (config_.windows.empty()) RefuseWithoutWindow();
     for (size_t i = 0; i < reading_.entries.size(); ++i)
       if (!used[i]) {
         const Entry& entry = reading_.entries[i];
@@ -148,7 +153,7 @@ class Interpreter {
   }
 
   void ReadTitles(std::vector<bool>& used) {
-    std::map<int, size_t> titles;
+    std::map<int, size_t>& titles = titles_;
     for (size_t i = 0; i < reading_.entries.size(); ++i) {
       const Entry& entry = reading_.entries[i];
       if (Lower(entry.section) != "window titles") continue;
@@ -172,6 +177,40 @@ class Interpreter {
     char name[16];
     std::snprintf(name, sizeof name, "window%02d", number);
     return name;
+  }
+
+  static std::string ShownName(int number, const char* between = "") {
+    char name[16];
+    std::snprintf(name, sizeof name, "Window%s%02d", between, number);
+    return name;
+  }
+
+  // A [WindowNN] section that [Window Titles] does not name at all is still a window: the
+  // designer laid gauges out on it, and dropping it would leave them unseen without a word.
+  void AddUntitled() {
+    for (const auto& [lower, line] : reading_.sectionLines) {
+      const std::optional<int> number = Numbered(lower, "window");
+      if (!number || titles_.contains(*number)) continue;
+      WindowConfig window;
+      window.number = *number;
+      window.untitled = true;
+      config_.windows.push_back(std::move(window));
+    }
+    std::stable_sort(
+        config_.windows.begin(), config_.windows.end(),
+        [](const WindowConfig& a, const WindowConfig& b) { return a.number < b.number; });
+  }
+
+  // An empty or cut-off file, or one in a form not read, must not pass for a panel of nothing.
+  [[noreturn]] void RefuseWithoutWindow() const {
+    const int last = std::max<int>(1, static_cast<int>(reading_.lines.size()));
+    std::string what =
+        "the panel file has no window: it needs Window00=TITLE under [Window Titles] and a "
+        "[Window00] section";
+    if (!titles_.empty())
+      what += " (its titles start at " + ShownName(titles_.begin()->first) +
+              "; they are read from Window00 up to the first number missing)";
+    Refuse(last, what);
   }
 
   void ReadWindow(WindowConfig& window, std::vector<bool>& used) {
@@ -237,9 +276,11 @@ class Interpreter {
       window.fileLine = entry.line;
     } else if (key == "size_mm") {
       const auto fields = Fields(entry.value);
-      if (fields.size() != 2) Refuse(entry.line, "size_mm must be WIDTH,HEIGHT");
-      window.sizeMm = {Integer(entry, fields[0], "the width", 1, kFar),
-                       Integer(entry, fields[1], "the height", 1, kFar)};
+      if (fields.size() != 1 && fields.size() != 2)
+        Refuse(entry.line, "size_mm must be WIDTH or WIDTH,HEIGHT, not \"" + entry.value + "\"");
+      SizeMm size{Integer(entry, fields[0], "the width", 1, kFar), std::nullopt};
+      if (fields.size() == 2) size.height = Integer(entry, fields[1], "the height", 1, kFar);
+      window.sizeMm = size;
     } else if (key == "position") {
       window.position = Integer(entry, entry.value, "position", 0, 8);
     } else if (key == "visible") {
@@ -276,6 +317,7 @@ class Interpreter {
     gauge.gauge = std::string(bang == std::string_view::npos ? name : name.substr(bang + 1));
     if (gauge.module.empty() || gauge.gauge.empty())
       Refuse(entry.line, "no gauge name in \"" + std::string(name) + "\"");
+    CheckModuleName(entry, gauge.module);
     gauge.x = Integer(entry, fields[1], "x", -kFar, kFar);
     gauge.y = Integer(entry, fields[2], "y", -kFar, kFar);
     if (fields.size() > 3) gauge.width = Integer(entry, fields[3], "the width", 1, kFar);
@@ -285,18 +327,56 @@ class Interpreter {
     return gauge;
   }
 
+  // A panel's gauges are code, found only in the gauge search path: FILE names a module in one of
+  // its folders (a subfolder at most, "/" or "\\" between), never a path of its own.
+  void CheckModuleName(const Entry& entry, std::string& module) const {
+    std::replace(module.begin(), module.end(), '\\', '/');
+    const bool drive = module.size() >= 2 && module[1] == ':' &&
+                       std::isalpha(static_cast<unsigned char>(module[0]));
+    const std::string rule =
+        "a panel's gauges come only from the gauge search path (the panel's folder, its gauges "
+        "folder, PANEL_GAUGE_PATH, the shipped gauges)";
+    if (module.front() == '/' || drive)
+      Refuse(entry.line, "the gauge file \"" + module + "\" is an absolute path: " + rule);
+    for (size_t start = 0; start <= module.size();) {
+      const size_t slash = std::min(module.find('/', start), module.size());
+      if (module.substr(start, slash - start) == "..")
+        Refuse(entry.line, "the gauge file \"" + module + "\" goes up a folder (\"..\"): " + rule);
+      start = slash + 1;
+    }
+  }
+
   Reading& reading_;
   std::string fileName_;
   PanelConfig config_;
+  std::map<int, size_t> titles_;  // WindowNN= lines under [Window Titles], by number
 };
 
 }  // namespace
 
 PanelConfig ParsePanelConfig(std::string_view text, const std::filesystem::path& file) {
+  auto refuse = [&](int line, const std::string& what) {
+    throw Error(file.string() + ":" + std::to_string(line) + ": " + what);
+  };
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+    refuse(1,
+           "the panel file is UTF-16 text (it starts with a UTF-16 byte-order mark), which is not "
+           "read: save it as UTF-8 or ANSI text");
+  // A UTF-8 byte-order mark is no part of the first line.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   Reading reading;
-  std::istringstream in{std::string(text)};
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  // Lines end in CR LF, LF or a CR alone (files saved by old Macintosh editors).
+  std::vector<std::string> split;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    split.emplace_back(text.substr(start, end - start));
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  for (std::string& line : split) {
+    if (const size_t nul = line.find('\0'); nul != std::string::npos)
+      refuse(static_cast<int>(reading.raw.size() + 1),
+             "the line holds a NUL byte at column " + std::to_string(nul + 1) +
+                 " (a panel file is text: UTF-8 or ANSI, not UTF-16)");
     reading.raw.push_back(line);
     const std::string_view kept = Trim(WithoutSlashComment(line));
     reading.lines.emplace_back(kept);
@@ -318,11 +398,7 @@ PanelConfig ParsePanelConfig(std::string_view text, const std::filesystem::path&
 }
 
 PanelConfig ReadPanelConfig(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Error(file.string() + ": cannot read the panel file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParsePanelConfig(text.str(), file);
+  return ParsePanelConfig(ReadRegularFile(file, "panel file"), file);
 }
 
 }  // namespace panel::panels

@@ -15,7 +15,7 @@ namespace panel::panels {
 struct GaugeLine {
   int line = 0;
   std::string key;     // as written, "gauge03"
-  std::string module;  // the module file's name without ".gau"
+  std::string module;  // the module file's name without ".gau", relative: "sub/NAME" at most
   std::string gauge;   // the gauge's name inside it
   int32_t x = 0;
   int32_t y = 0;
@@ -24,14 +24,23 @@ struct GaugeLine {
   std::string extra;  // fields after H, kept as written
 };
 
+// size_mm=W[,H]: without H the height follows the window's bitmap, else the box around its gauges.
+struct SizeMm {
+  int32_t width = 0;
+  std::optional<int32_t> height;
+  bool operator==(const SizeMm&) const = default;
+};
+
 struct WindowConfig {
   int number = 0;  // NN of WindowNN
   std::string title;
-  int titleLine = 0;
+  int titleLine = 0;      // 0: untitled
+  bool untitled = false;  // a [WindowNN] section with no WindowNN= line under [Window Titles]:
+                          // titled by its ident, else "Window NN"
   int sectionLine = 0;
   std::string file;  // background bitmap, in the panel's folder; empty: none
   int fileLine = 0;
-  std::optional<std::pair<int32_t, int32_t>> sizeMm;
+  std::optional<SizeMm> sizeMm;
   std::optional<int32_t> position;  // where the simulator first puts the window, 0..8
   bool visible = true;
   std::string ident;
@@ -48,11 +57,12 @@ struct UnusedLine {
 
 struct PanelConfig {
   std::filesystem::path file;
-  std::vector<WindowConfig> windows;  // in title order, Window00 first
+  std::vector<WindowConfig> windows;  // by number, Window00 first; never empty
   std::vector<UnusedLine> unused;     // in file order
 };
 
-// Reads a panel file; throws Error "FILE:LINE: what" for the first line refused.
+// Reads a panel file; throws Error "FILE:LINE: what" for the first line refused, and for a file
+// that gives no window at all.
 PanelConfig ReadPanelConfig(const std::filesystem::path& file);
 PanelConfig ParsePanelConfig(std::string_view text, const std::filesystem::path& file);
 

@@ -2,6 +2,7 @@
 // Describing a loaded panel file for a person.
 #include "host/panels/panel_info.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/panels/panel_layout.h"
@@ -24,13 +25,28 @@ void DescribePanel(const std::filesystem::path& file, std::ostream& out) {
   out << "panel " << file.string() << "\n";
   for (const PanelWindow& window : layout->Windows()) {
     const WindowConfig& config = window.config;
-    out << Format("window %02d \"%s\" (line %d, section line %d), %dx%d, %s", config.number,
-                  config.title.c_str(), config.titleLine, config.sectionLine, window.Width(),
-                  window.Height(), config.visible ? "visible" : "hidden");
+    if (config.untitled)
+      out << Format(
+          "window %02d \"%s\" (untitled: no Window%02d= line under [Window Titles], so "
+          "titled by its %s; section line %d), %dx%d, %s",
+          config.number, config.title.c_str(), config.number,
+          config.ident.empty() ? "number" : "ident", config.sectionLine, window.Width(),
+          window.Height(), config.visible ? "visible" : "hidden");
+    else
+      out << Format("window %02d \"%s\" (line %d, section line %d), %dx%d, %s", config.number,
+                    config.title.c_str(), config.titleLine, config.sectionLine, window.Width(),
+                    window.Height(), config.visible ? "visible" : "hidden");
     if (!config.ident.empty()) out << ", ident " << config.ident;
     if (config.position) out << ", position " << *config.position;
-    if (config.sizeMm)
-      out << Format(", size_mm %d,%d", config.sizeMm->first, config.sizeMm->second);
+    if (config.sizeMm && config.sizeMm->height)
+      out << Format(", size_mm %d,%d", config.sizeMm->width, *config.sizeMm->height);
+    else if (config.sizeMm)
+      // One number is the width; the height keeps the window's proportions.
+      out << Format(", size_mm %d (height %lld from the %s)", config.sizeMm->width,
+                    static_cast<long long>(
+                        (int64_t{config.sizeMm->width} * window.Height() + window.Width() / 2) /
+                        std::max(window.Width(), 1)),
+                    window.bitmap.empty() ? "box around the gauges" : "bitmap");
     if (config.windowSizeRatio) out << ", window_size_ratio " << *config.windowSizeRatio;
     out << "\n";
     out << "  background " << (window.bitmap.empty() ? "none" : window.bitmap.string()) << "\n";

@@ -9,6 +9,8 @@
 #include <map>
 
 #include "host/core/error.h"
+#include "host/core/nearest.h"
+#include "host/core/regular_file.h"
 
 namespace panel::panels {
 
@@ -57,6 +59,77 @@ Box PlacedBox(const GaugeLine& line, GaugeSize natural) {
   return box;
 }
 
+bool Inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const std::filesystem::path relative = path.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+// The folders a panel's gauges may come from, in the order they are searched: the panel's own,
+// its gauges folder, then the gauge search path (PANEL_GAUGE_PATH, the shipped gauges).
+std::vector<std::filesystem::path> PanelGaugeFolders(const std::filesystem::path& panelFolder) {
+  std::vector<std::filesystem::path> folders = {panelFolder, panelFolder / "gauges"};
+  for (const auto& entry : GaugeSearchPath()) folders.push_back(entry);
+  return folders;
+}
+
+// The module a gauge line names, as a regular file inside one of `folders` (a link that leads out
+// of its folder is refused), found before any module is opened; throws Error "FILE:LINE: what".
+std::filesystem::path ResolveModule(const PanelConfig& config, const GaugeLine& line,
+                                    const std::vector<std::filesystem::path>& folders) {
+  const std::string file =
+      Lower(line.module).ends_with(".gau") ? line.module : line.module + ".gau";
+  std::string searched;
+  std::vector<std::string> present;
+  for (const std::filesystem::path& folder : folders) {
+    std::error_code error;
+    const std::filesystem::path candidate = folder / file;
+    searched += (searched.empty() ? "" : ", ") + folder.string();
+    std::error_code listing;
+    for (std::filesystem::directory_iterator entry(folder, listing), end; !listing && entry != end;
+         entry.increment(listing))
+      if (entry->path().extension() == ".gau") present.push_back(entry->path().stem().string());
+    if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) continue;
+    const std::filesystem::path real = std::filesystem::canonical(candidate, error);
+    std::error_code folderError;
+    const std::filesystem::path realFolder = std::filesystem::canonical(folder, folderError);
+    if (error || folderError)
+      throw Error(Where(config, line.line) + "gauge file " + Excerpt(candidate.string(), 4096) +
+                  ": " + (error ? error : folderError).message());
+    if (!Inside(real, realFolder))
+      throw Error(Where(config, line.line) + "gauge file " + Excerpt(candidate.string(), 4096) +
+                  " leads out of " + folder.string() + " through a link (to " +
+                  Excerpt(real.string(), 4096) +
+                  "): a panel's gauges come only from the folders of the gauge search path");
+    if (const std::string problem = RegularFileProblem(real); !problem.empty())
+      throw Error(Where(config, line.line) + "gauge file " + Excerpt(candidate.string(), 4096) +
+                  ": " + problem);
+    return real;
+  }
+  throw Error(Where(config, line.line) + "unknown gauge " + Excerpt(line.module) +
+              ": no gauge module " + Excerpt(file) + " in " + searched +
+              " (PANEL_GAUGE_PATH adds folders before the shipped gauges)" +
+              DidYouMean(line.module, present));
+}
+
+// The box from the window's corner (0,0) to the far edges of its gauges; throws Error at the first
+// gauge line when no gauge reaches into it.
+std::pair<int32_t, int32_t> GaugeExtent(const PanelConfig& config, const WindowConfig& window,
+                                        const std::vector<PlacedGauge>& gauges) {
+  int32_t width = 0, height = 0;
+  for (const PlacedGauge& placed : gauges) {
+    width = std::max<int32_t>(width, placed.box.x + placed.box.width);
+    height = std::max<int32_t>(height, placed.box.y + placed.box.height);
+  }
+  if (gauges.empty())
+    throw Error(Where(config, window.sectionLine) +
+                "the window has no bitmap, no size_mm and no gauge: it has no size");
+  if (width <= 0 || height <= 0)
+    throw Error(Where(config, gauges.front().line.line) +
+                "the window has no bitmap and no size_mm, so it spans (0,0) to its gauges' far "
+                "edges, and its gauges lie wholly left of or above (0,0): it has no size");
+  return {width, height};
+}
+
 int NumberOf(const std::string& key) {
   int number = 0;
   std::from_chars(key.data() + 5, key.data() + key.size(), number);
@@ -83,8 +156,15 @@ std::unique_ptr<PanelLayout> PanelLayout::Load(const std::filesystem::path& file
   layout->config_ = ReadPanelConfig(file);
   const PanelConfig& config = layout->config_;
   const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-  std::vector<std::filesystem::path> searchPath = {folder, folder / "gauges"};
-  for (const auto& entry : GaugeSearchPath()) searchPath.push_back(entry);
+  std::error_code unplaced;
+  const std::filesystem::path absoluteFolder = std::filesystem::absolute(folder, unplaced);
+  const std::vector<std::filesystem::path> gaugeFolders =
+      PanelGaugeFolders(unplaced ? folder : absoluteFolder.lexically_normal());
+  // Every module is found, and every refusal made, before the first one is opened.
+  std::map<const GaugeLine*, std::filesystem::path> modules;
+  for (const WindowConfig& windowConfig : config.windows)
+    for (const GaugeLine& line : windowConfig.gauges)
+      modules[&line] = ResolveModule(config, line, gaugeFolders);
 
   for (const WindowConfig& windowConfig : config.windows) {
     PanelWindow window;
@@ -104,7 +184,7 @@ std::unique_ptr<PanelLayout> PanelLayout::Load(const std::filesystem::path& file
     for (const GaugeLine& line : windowConfig.gauges) {
       ModuleLibrary* library = nullptr;
       try {
-        library = &panel.Open(FindModule(line.module, searchPath).string());
+        library = &panel.Open(modules.at(&line).string());
       } catch (const Error& error) {
         throw Error(Where(config, line.line) + "unknown gauge " + line.module + ": " +
                     error.what());
@@ -116,20 +196,20 @@ std::unique_ptr<PanelLayout> PanelLayout::Load(const std::filesystem::path& file
           {line, NumberOf(line.key), library, PlacedBox(line, NaturalSize(*library))});
     }
     if (windowConfig.file.empty()) {
-      // Without a background the window spans its size_mm, else the gauges on it.
+      // Without a background the window spans its size_mm, else the gauges on it; a size_mm of
+      // one number is the width, its height in the proportions of the box around the gauges.
       int32_t width = 0, height = 0;
-      if (windowConfig.sizeMm) {
-        width = windowConfig.sizeMm->first;
-        height = windowConfig.sizeMm->second;
+      if (windowConfig.sizeMm && windowConfig.sizeMm->height) {
+        width = windowConfig.sizeMm->width;
+        height = *windowConfig.sizeMm->height;
+      } else if (windowConfig.sizeMm) {
+        const auto [extentWidth, extentHeight] = GaugeExtent(config, windowConfig, window.gauges);
+        width = windowConfig.sizeMm->width;
+        height = static_cast<int32_t>(std::clamp<int64_t>(
+            (int64_t{width} * extentHeight + extentWidth / 2) / extentWidth, 1, 1'000'000));
       } else {
-        for (const PlacedGauge& placed : window.gauges) {
-          width = std::max(width, placed.box.x + placed.box.width);
-          height = std::max(height, placed.box.y + placed.box.height);
-        }
+        std::tie(width, height) = GaugeExtent(config, windowConfig, window.gauges);
       }
-      if (width <= 0 || height <= 0)
-        throw Error(Where(config, windowConfig.sectionLine) +
-                    "the window has no bitmap, no size_mm and no gauge: it has no size");
       window.background = Framebuffer(width, height, 0xFF000000u);
     }
     layout->windows_.push_back(std::move(window));

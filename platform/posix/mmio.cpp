@@ -131,10 +131,13 @@ MMRESULT OpenError(int error) {
 }
 
 int OpenForReading(const std::string& path, MMRESULT& error) {
-  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, so that a FIFO in the place of a file never blocks the module; only a
+  // regular file is kept, and it is made to wait on reads again.
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int descriptor = ::open(path.c_str(), kFlags);
   if (descriptor < 0 && errno == ENOENT) {
     std::string matched = MatchIgnoringCase(path);
-    if (!matched.empty()) descriptor = ::open(matched.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!matched.empty()) descriptor = ::open(matched.c_str(), kFlags);
   }
   if (descriptor < 0) {
     error = OpenError(errno);
@@ -146,6 +149,7 @@ int OpenForReading(const std::string& path, MMRESULT& error) {
     error = MMIOERR_CANNOTOPEN;
     return -1;
   }
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   return descriptor;
 }
 

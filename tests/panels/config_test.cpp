@@ -102,7 +102,7 @@ TEST(PanelConfig, WindowsStopAtTheFirstGapAndKeepTheirSettings) {
   EXPECT_EQ(main.sectionLine, 5);
   EXPECT_EQ(main.file, "panel.bmp");
   EXPECT_EQ(main.fileLine, 6);
-  EXPECT_EQ(main.sizeMm, (std::pair{1024, 768}));
+  EXPECT_EQ(main.sizeMm, (SizeMm{1024, 768}));
   EXPECT_EQ(main.position, 7);
   EXPECT_TRUE(main.visible);
   EXPECT_EQ(main.ident, "MAIN_PANEL");
@@ -111,7 +111,7 @@ TEST(PanelConfig, WindowsStopAtTheFirstGapAndKeepTheirSettings) {
   EXPECT_EQ(throttle.number, 1);
   EXPECT_FALSE(throttle.visible);
   EXPECT_TRUE(throttle.file.empty());
-  EXPECT_EQ(throttle.sizeMm, (std::pair{300, 200}));
+  EXPECT_EQ(throttle.sizeMm, (SizeMm{300, 200}));
   ASSERT_EQ(throttle.gauges.size(), 1u);
   EXPECT_EQ(throttle.gauges[0].line, 16);
 
@@ -138,7 +138,8 @@ TEST(PanelConfig, RefusalsNameTheFileAndLine) {
       {head + "gauge00=A, 1, 2, 30, -4\n", 4, "the height -4 is outside"},
       {head + "gauge00=!A, 1, 2\n", 4, "no gauge name in \"!A\""},
       {head + "gauge00=A, 1, 2.5\n", 4, "y must be a whole number, not \"2.5\""},
-      {head + "size_mm=1024\n", 4, "size_mm must be WIDTH,HEIGHT"},
+      {head + "size_mm=1024,768,2\n", 4, "size_mm must be WIDTH or WIDTH,HEIGHT"},
+      {head + "size_mm=wide\n", 4, "the width must be a whole number, not \"wide\""},
       {head + "visible=yes\n", 4, "visible must be a whole number, not \"yes\""},
       {head + "visible=2\n", 4, "visible 2 is outside 0..1"},
       {head + "position=9\n", 4, "position 9 is outside 0..8"},

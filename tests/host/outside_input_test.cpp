@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -95,6 +96,50 @@ TEST(ScriptFile, AFolderIsRefusedByRunAndDemo) {
     EXPECT_THAT(result.out, Not(HasSubstr("every expectation held"))) << arguments[0];
   }
 }
+
+// --- FIFOs where files are expected
+// ----------------------------------------------------------------
+
+struct FifoCase {
+  const char* name;
+  std::vector<std::string> arguments;  // "fifo.*" are FIFOs, kScript a script that loads nothing
+  const char* says;
+};
+
+std::ostream& operator<<(std::ostream& out, const FifoCase& c) { return out << c.name; }
+
+class FifoInput : public testing::TestWithParam<FifoCase> {};
+
+// A FIFO with no writer would keep an open waiting for ever; each is refused at once instead.
+TEST_P(FifoInput, IsRefusedAsNotARegularFileWithoutWaiting) {
+  test::TempFolder folder;
+  folder.Write(kScript, "pass\n");
+  for (const char* name : {"fifo.gau", "fifo.cfg", "fifo.panel", "fifo.rec", "fifo.xml"})
+    ASSERT_EQ(::mkfifo((folder.Path() / name).c_str(), 0600), 0) << name;
+  const test::ProcessResult result = test::RunPanelhost(GetParam().arguments, folder.Path());
+  EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+  EXPECT_THAT(result.err, HasSubstr(GetParam().says));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, FifoInput,
+    testing::Values(
+        FifoCase{"InfoOfAModule",
+                 {"info", "./fifo.gau"},
+                 "./fifo.gau: cannot open as a library: it is a FIFO, not a regular file"},
+        FifoCase{"InfoOfAPanel",
+                 {"info", "fifo.cfg"},
+                 "fifo.cfg: cannot read the panel file: it is a FIFO, not a regular file"},
+        FifoCase{"RunOfAScript",
+                 {"run", "fifo.panel"},
+                 "fifo.panel: cannot read the script: it is a FIFO, not a regular file"},
+        FifoCase{"RunFedFromARecording",
+                 {"run", kScript, "--feed", "file:fifo.rec"},
+                 "fifo.rec: cannot open the recording: it is a FIFO, not a regular file"},
+        FifoCase{"RunFedByAProtocol",
+                 {"run", kScript, "--feed", "file:missing.rec", "--protocol", "fifo.xml"},
+                 "fifo.xml: cannot open the protocol file: it is a FIFO, not a regular file"}),
+    [](const testing::TestParamInfo<FifoCase>& info) { return info.param.name; });
 
 // --- lines of more passes than a line may run ----------------------------------------------------
 
@@ -287,7 +332,21 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"HiddenScopeForTheBlock",
                   {"block"},
                   {"PANEL_SHARED_MEMORY_SCOPE=.x"},
-                  "PANEL_SHARED_MEMORY_SCOPE \".x\" cannot keep"}),
+                  "PANEL_SHARED_MEMORY_SCOPE \".x\" cannot keep"},
+        UsageCase{"EmptyBlockName",
+                  {"run", "--shared-block=", kScript},
+                  {},
+                  "--shared-block= names no block: give --shared-block alone for the user's "
+                  "block, or --shared-block=NAME"},
+        UsageCase{"SimulatorFolderThatIsAFile",
+                  {"run", kScript, "--sim-dir", kScript},
+                  {},
+                  "--sim-dir input.panel: not a folder but a file"},
+        UsageCase{"InfoOfNothing",
+                  {"info"},
+                  {},
+                  "panelhost info: name a gauge (searched in PANEL_GAUGE_PATH), a module file or "
+                  "a panel file (.cfg)"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 // --- stop signals --------------------------------------------------------------------------------

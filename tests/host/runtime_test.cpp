@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -106,6 +107,9 @@ TEST(SimulatorFolder, AFolderWithoutTheClickRaisesTheInstrumentsBoxes) {
   if (!HaveAttitudeDirector()) GTEST_SKIP() << "needs the attitude director and the platform layer";
   test::TempFolder folder;
   std::filesystem::create_directory(folder.Path() / "empty-sim");
+  // A FIFO where the click should be is no click, and never keeps the module waiting.
+  std::filesystem::create_directories(folder.Path() / "fifo-sim/Sound");
+  ASSERT_EQ(::mkfifo((folder.Path() / "fifo-sim/Sound/Vexo_Click1.wav").c_str(), 0600), 0);
   const auto script = folder.Write("load.panel", "load Vexo_EADI\npass\n");
   struct Case {
     const char* how;
@@ -119,6 +123,9 @@ TEST(SimulatorFolder, AFolderWithoutTheClickRaisesTheInstrumentsBoxes) {
        {"run", script.string(), "--json", "--sim-dir", "empty-sim"},
        kPlainEnvironment},
       {"PANEL_SIM_DIR", {"run", script.string(), "--json"}, withVariable},
+      {"a FIFO for the click",
+       {"run", script.string(), "--json", "--sim-dir", "fifo-sim"},
+       kPlainEnvironment},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);

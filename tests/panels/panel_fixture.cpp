@@ -15,10 +15,13 @@ PanelOptions PanelOptionsForTests() {
 }
 
 ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
-                           const std::filesystem::path& folder) {
+                           const std::filesystem::path& folder,
+                           const std::vector<std::string>& environment) {
   std::vector<std::string> argv = {kPanelhost.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return FinishProcess(StartProcess(argv, folder, {"PANEL_GAUGE_PATH=" + kGaugeDir.string()}), 120);
+  std::vector<std::string> changes = {"PANEL_GAUGE_PATH=" + kGaugeDir.string()};
+  changes.insert(changes.end(), environment.begin(), environment.end());
+  return FinishProcess(StartProcess(argv, folder, changes), 120);
 }
 
 }  // namespace panel::test

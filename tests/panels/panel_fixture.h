@@ -18,11 +18,17 @@ namespace panel::test {
 inline const std::filesystem::path kGaugeDir = PANEL_TEST_GAUGE_DIR;
 inline const std::filesystem::path kPanelhost = PANEL_TEST_PANELHOST;
 inline const std::filesystem::path kShareDir = PANEL_TEST_SHARE_DIR;
+#ifdef PANEL_TEST_LOUD_OBJECT
+// A shared object whose constructor writes "loud object: constructor ran" to stderr.
+inline const std::filesystem::path kLoudObject = PANEL_TEST_LOUD_OBJECT;
+#endif
 
 PanelOptions PanelOptionsForTests();
 
-// panelhost in `folder` with the build's gauge folder; killed after two minutes.
+// panelhost in `folder` with the build's gauge folder (and the `environment` changes after it);
+// killed after two minutes.
 ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
-                           const std::filesystem::path& folder);
+                           const std::filesystem::path& folder,
+                           const std::vector<std::string>& environment = {});
 
 }  // namespace panel::test

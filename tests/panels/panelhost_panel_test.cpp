@@ -3,7 +3,9 @@
 // gauges judged by the events and block words of the JSON state, window PNGs, panelhost info.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "host/core/picture.h"
@@ -14,6 +16,7 @@ namespace panel {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const std::string kExample = (test::kShareDir / "panels/jet/panel.cfg").string();
@@ -175,6 +178,214 @@ TEST(PanelInfo, ListsWindowsGaugesAndTheLinesNotUsed) {
   const test::ProcessResult refused = test::RunPanelhost({"info", bad.string()}, folder.Path());
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_THAT(refused.err, StartsWith(bad.string() + ":5: unknown gauge Nothing"));
+}
+
+// --- what the reader makes of designers' files, and what it refuses -----------------------------
+
+// A test folder holding the panel in panel/, and whatever else a case lays beside it.
+struct PanelCase {
+  const char* name;
+  std::string text;  // panel/panel.cfg; "{top}" stands for the test folder's path
+  std::function<void(const std::filesystem::path& top)> prepare;
+};
+
+const std::string kHead = "[Window Titles]\nWindow00=Main\n[Window00]\n";  // lines 1-3
+
+std::filesystem::path LayOut(const test::TempFolder& folder, const PanelCase& c) {
+  std::string text = c.text;
+  for (size_t at; (at = text.find("{top}")) != std::string::npos;)
+    text.replace(at, 5, folder.Path().string());
+  std::filesystem::create_directories(folder.Path() / "panel/gauges");
+  std::filesystem::create_directories(folder.Path() / "elsewhere");
+  if (c.prepare) c.prepare(folder.Path());
+  return folder.Write("panel/panel.cfg", text);
+}
+
+void CopyLoudObject(const std::filesystem::path& to) {
+  std::filesystem::copy_file(test::kLoudObject, to);
+}
+
+TEST(PanelInfo, WhatIsNoPanelOrNamesCodeOutsideTheGaugeSearchPathIsRefusedWithItsLine) {
+  struct Refused {
+    PanelCase panel;
+    int line;
+    std::string says;  // after "panel.cfg:LINE: "
+  };
+  const Refused cases[] = {
+      {{"an empty file", "", {}}, 1, "the panel file has no window"},
+      {{"a file cut off before its first window", "[Window Titles]\nWindow0", {}},
+       2,
+       "the panel file has no window"},
+      {{"titles that do not start at 00", "[Window Titles]\nWindow01=Radio\n[Window01]\n", {}},
+       3,
+       "no window: it needs Window00=TITLE under [Window Titles] and a [Window00] section (its "
+       "titles start at Window01"},
+      {{"UTF-16 with its byte-order mark", std::string("\xFF\xFE[\0W\0i\0n\0d\0", 12), {}},
+       1,
+       "the panel file is UTF-16 text (it starts with a UTF-16 byte-order mark), which is not "
+       "read"},
+      {{"a NUL byte inside a value", kHead + std::string("file=small.bmp\0junk\n", 20),
+        [](const std::filesystem::path& top) {
+          test::WriteBmp(top / "panel/small.bmp", 8, 8, [](int, int) { return 0x808080u; });
+        }},
+       4,
+       "the line holds a NUL byte at column 15"},
+      {{"a gauge left of and above the window, without a size",
+        kHead + "gauge00=Vexo_EADI,-1000,-1000\n",
+        {}},
+       4,
+       "its gauges lie wholly left of or above (0,0): it has no size"},
+      {{"an absolute gauge file", kHead + "gauge00={top}/elsewhere/evil.so!X, 0, 0\n",
+        [](const std::filesystem::path& top) { CopyLoudObject(top / "elsewhere/evil.so"); }},
+       4,
+       "/elsewhere/evil.so\" is an absolute path: a panel's gauges come only from the gauge "
+       "search path (the panel's folder, its gauges folder, PANEL_GAUGE_PATH, the shipped "
+       "gauges)"},
+      {{"a gauge file up a folder, from the panel's folder",
+        kHead + "gauge00=../elsewhere/evil.gau!X, 0, 0\n",
+        [](const std::filesystem::path& top) { CopyLoudObject(top / "elsewhere/evil.gau"); }},
+       4,
+       "the gauge file \"../elsewhere/evil.gau\" goes up a folder (\"..\")"},
+      {{"a gauge file up a folder, written with backslashes",
+        kHead + "gauge00=gauges\\..\\..\\elsewhere\\evil!X, 0, 0\n",
+        [](const std::filesystem::path& top) { CopyLoudObject(top / "elsewhere/evil.gau"); }},
+       4,
+       "goes up a folder"},
+      {{"a gauge file that leads out of its folder through a link",
+        kHead + "gauge00=Vexo_EADI, 0, 0\n",
+        [](const std::filesystem::path& top) {
+          CopyLoudObject(top / "elsewhere/evil.gau");
+          std::filesystem::create_symlink(top / "elsewhere/evil.gau", top / "panel/Vexo_EADI.gau");
+        }},
+       4,
+       "panel/Vexo_EADI.gau leads out of "},
+      {{"a FIFO as the gauge file", kHead + "gauge00=Fifo!Fifo, 0, 0\n",
+        [](const std::filesystem::path& top) {
+          ASSERT_EQ(::mkfifo((top / "panel/gauges/Fifo.gau").c_str(), 0600), 0);
+        }},
+       4,
+       "panel/gauges/Fifo.gau: it is a FIFO, not a regular file"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.panel.name);
+    test::TempFolder folder;
+    LayOut(folder, c.panel);
+    // From inside the panel's folder, where a path of the panel file's own would start.
+    const test::ProcessResult result =
+        test::RunPanelhost({"info", "panel.cfg"}, folder.Path() / "panel");
+    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+    EXPECT_THAT(result.err, StartsWith("panel.cfg:" + std::to_string(c.line) + ": "));
+    EXPECT_THAT(result.err, HasSubstr(c.says));
+    EXPECT_THAT(result.err, Not(HasSubstr("constructor ran")));
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(PanelInfo, DesignersFilesAreReadAsTheyMeantThem) {
+  struct Read {
+    PanelCase panel;
+    std::vector<std::string> says;
+  };
+  const auto bitmap = [](const std::filesystem::path& top) {
+    test::WriteBmp(top / "panel/panel.bmp", 320, 240, [](int, int) { return 0x303030u; });
+  };
+  const Read cases[] = {
+      {{"one number of size_mm, with a bitmap", kHead + "file=panel.bmp\nsize_mm=640\n", bitmap},
+       {"320x240, visible, size_mm 640 (height 480 from the bitmap)"}},
+      {{"one number of size_mm, without a bitmap",
+        kHead + "size_mm=640\ngauge00=QM_tharsis.throttles, 0, 0\n",
+        {}},
+       // The quadrant is 184x160: 640 wide is 557 high.
+       {"640x557, visible, size_mm 640 (height 557 from the box around the gauges)"}},
+      {{"sections that [Window Titles] does not name",
+        kHead + "size_mm=100,100\n[Window01]\nident=RADIO\ngauge00=QM_tharsis.throttles,0,0\n"
+                "[Window03]\ngauge00=QM_tharsis.throttles,10,10\n",
+        {}},
+       {"window 00 \"Main\" (line 2, section line 3), 100x100",
+        "window 01 \"RADIO\" (untitled: no Window01= line under [Window Titles], so titled by its "
+        "ident; section line 5), 184x160",
+        "window 03 \"Window 03\" (untitled: no Window03= line under [Window Titles], so titled by "
+        "its number; section line 8), 194x170",
+        "lines not used (0)"}},
+      {{"no [Window Titles] at all", "[Window00]\ngauge00=QM_tharsis.throttles,0,0\n", {}},
+       {"window 00 \"Window 00\" (untitled", "gauge00 QM_tharsis.throttles at (0,0)"}},
+      {{"lines that end in a CR alone",
+        "[Window Titles]\rWindow00=Main\r[Window00]\rsize_mm=10,10\r",
+        {}},
+       {"window 00 \"Main\" (line 2, section line 3), 10x10", "lines not used (0)"}},
+      {{"a UTF-8 byte-order mark",
+        "\xEF\xBB\xBF[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nsize_mm=10,10\r\n",
+        {}},
+       {"window 00 \"Main\" (line 2, section line 3), 10x10", "lines not used (0)"}},
+      {{"gauges in the panel's gauges folder, named with either separator",
+        kHead + "gauge00=gauges/Vexo_EADI!Vexo_EADI, 0, 0\n"
+                "gauge01=gauges\\QM_tharsis.throttles!QM_tharsis.throttles, 500, 0\n",
+        [](const std::filesystem::path& top) {
+          for (const char* module : {"Vexo_EADI.gau", "QM_tharsis.throttles.gau"})
+            std::filesystem::copy_file(test::kGaugeDir / module, top / "panel/gauges" / module);
+        }},
+       {"gauge00 Vexo_EADI at (0,0)", "gauge01 QM_tharsis.throttles at (500,0)"}},
+  };
+  for (const Read& c : cases) {
+    SCOPED_TRACE(c.panel.name);
+    test::TempFolder folder;
+    LayOut(folder, c.panel);
+    // From the folder above the panel's: the panel's own names start from its folder.
+    const test::ProcessResult result =
+        test::RunPanelhost({"info", "panel/panel.cfg"}, folder.Path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const std::string& line : c.says) EXPECT_THAT(result.out, HasSubstr(line));
+  }
+}
+
+TEST(PanelRun, AnUntitledSectionIsAWindowByItsIdentOrItsNumber) {
+  test::TempFolder folder;
+  const auto panelFile =
+      folder.Write("panel.cfg",
+                   "[Window01]\nident=QUADRANT\ngauge00=QM_tharsis.throttles, 0, 0, 92\n"
+                   "[Window02]\ngauge00=Vexo_EADI, 0, 0\n");
+  const auto script = folder.Write("run.panel", "panel " + panelFile.string() +
+                                                    "\npass\npng window QUADRANT quadrant.png\n"
+                                                    "png window \"Window 02\" eadi.png\n");
+  const test::ProcessResult result = test::RunPanelhost({"run", script.string()}, folder.Path());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadPng(folder.Path() / "quadrant.png").width, 92);
+  EXPECT_EQ(ReadPng(folder.Path() / "eadi.png").width, 430);
+}
+
+TEST(PanelInfo, TheUsersGaugeFoldersComeBeforeTheShippedOnes) {
+  test::TempFolder folder;
+  // A developer's own folder, holding a module of the shipped quadrant's name that is another.
+  std::filesystem::create_directories(folder.Path() / "own");
+  std::filesystem::copy_file(test::kGaugeDir / "Vexo_EADI.gau",
+                             folder.Path() / "own/QM_tharsis.throttles.gau");
+  const auto panelFile = folder.Write("panel.cfg", kHead + "gauge00=Vexo_EADI, 0, 0\n");
+  const auto quadrant =
+      folder.Write("quadrant.cfg", kHead + "gauge00=QM_tharsis.throttles, 0, 0\n");
+  struct Case {
+    const char* name;
+    std::string gaugePath;
+    std::string file;
+    int exitCode;
+    std::string says;
+  } cases[] = {
+      {"an own folder keeps the shipped gauges", "own", panelFile.string(), 0,
+       "gauge00 Vexo_EADI at (0,0)"},
+      {"an empty list is the shipped gauges", "", panelFile.string(), 0,
+       "gauge00 Vexo_EADI at (0,0)"},
+      {"empty entries are no folder", "::own:", panelFile.string(), 0,
+       "gauge00 Vexo_EADI at (0,0)"},
+      {"the own folder is searched first", "own", quadrant.string(), 2,
+       "unknown gauge QM_tharsis.throttles: QM_tharsis.throttles.gau holds gauge Vexo_EADI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::ProcessResult result =
+        test::RunPanelhost({"info", c.file}, folder.Path(), {"PANEL_GAUGE_PATH=" + c.gaugePath});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_THAT(result.out + result.err, HasSubstr(c.says));
+    EXPECT_THAT(result.out + result.err, Not(HasSubstr("set PANEL_GAUGE_PATH")));
+  }
 }
 
 }  // namespace

@@ -78,16 +78,9 @@ std::filesystem::path ResolveModule(const PanelConfig& config, const GaugeLine& 
                                     const std::vector<std::filesystem::path>& folders) {
   const std::string file =
       Lower(line.module).ends_with(".gau") ? line.module : line.module + ".gau";
-  std::string searched;
-  std::vector<std::string> present;
   for (const std::filesystem::path& folder : folders) {
     std::error_code error;
     const std::filesystem::path candidate = folder / file;
-    searched += (searched.empty() ? "" : ", ") + folder.string();
-    std::error_code listing;
-    for (std::filesystem::directory_iterator entry(folder, listing), end; !listing && entry != end;
-         entry.increment(listing))
-      if (entry->path().extension() == ".gau") present.push_back(entry->path().stem().string());
     if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) continue;
     const std::filesystem::path real = std::filesystem::canonical(candidate, error);
     std::error_code folderError;
@@ -104,6 +97,15 @@ std::filesystem::path ResolveModule(const PanelConfig& config, const GaugeLine& 
       throw Error(Where(config, line.line) + "gauge file " + Excerpt(candidate.string(), 4096) +
                   ": " + problem);
     return real;
+  }
+  std::string searched;
+  std::vector<std::string> present;
+  for (const std::filesystem::path& folder : folders) {
+    searched += (searched.empty() ? "" : ", ") + folder.string();
+    std::error_code listing;
+    for (std::filesystem::directory_iterator entry(folder, listing), end; !listing && entry != end;
+         entry.increment(listing))
+      if (entry->path().extension() == ".gau") present.push_back(entry->path().stem().string());
   }
   throw Error(Where(config, line.line) + "unknown gauge " + Excerpt(line.module) +
               ": no gauge module " + Excerpt(file) + " in " + searched +

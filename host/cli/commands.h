@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "host/feed/feed.h"
+namespace panel::feed {
+struct FeedSettings;
+}  // namespace panel::feed
 
 namespace panel::cli {
 

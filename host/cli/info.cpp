@@ -68,7 +68,7 @@ int Info(const std::string& module) {
     Gauge& gauge = panel.Load(module);
     const ModuleLibrary& library = gauge.Library();
     const GaugeHeader& header = library.Header();
-    std::printf("module %s\n", library.Path().c_str());
+    std::printf("module %s\n", library.Path().string().c_str());
     std::printf("  module id %s, gauge \"%s\", version %d, size %u\n",
                 Hex(static_cast<uint32_t>(library.Linkage().moduleId)).c_str(), header.name,
                 header.version, header.size);

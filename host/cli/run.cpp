@@ -11,6 +11,7 @@
 #include "host/core/script.h"
 #include "host/core/state_json.h"
 #include "host/demo/model_command.h"
+#include "host/feed/feed.h"
 #include "host/panels/script_verbs.h"
 
 namespace panel::cli {

@@ -3,7 +3,11 @@
 #include "host/cli/runtime_options.h"
 
 #include <stdlib.h>
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
@@ -21,6 +25,22 @@ constexpr const char* kScopeVariable = "PANEL_SHARED_MEMORY_SCOPE";
 constexpr size_t kLongestScope = 200;
 
 // The names the platform layer takes as a scope of shared objects; any other it would ignore.
+void SetVariable(const char* name, const std::string& value) {
+#if defined(_WIN32)
+  _putenv_s(name, value.c_str());
+#else
+  ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+int ProcessId() {
+#if defined(_WIN32)
+  return _getpid();
+#else
+  return ::getpid();
+#endif
+}
+
 bool IsScopeName(const std::string& name) {
   if (name.empty() || name.size() > kLongestScope || name.front() == '.') return false;
   for (char c : name) {
@@ -45,7 +65,7 @@ void ChooseBlock(const RuntimeOptions& options, RuntimeDefaults defaults) {
       throw Error("--shared-block " + options.blockScope +
                   ": a block name is 1 to 200 letters, digits, '_', '-' or '.', not starting "
                   "with '.'");
-    ::setenv(kScopeVariable, options.blockScope.c_str(), 1);
+    SetVariable(kScopeVariable, options.blockScope);
     return;
   }
   if (!defaults.ownBlock) return;
@@ -53,9 +73,9 @@ void ChooseBlock(const RuntimeOptions& options, RuntimeDefaults defaults) {
   // user's panel sees or changes it.
   const char* outer = std::getenv(kScopeVariable);
   std::string scope = outer && *outer ? std::string(outer) + "-" : "";
-  scope += "own-" + std::to_string(::getpid());
-  if (!IsScopeName(scope)) scope = "own-" + std::to_string(::getpid());
-  ::setenv(kScopeVariable, scope.c_str(), 1);
+  scope += "own-" + std::to_string(ProcessId());
+  if (!IsScopeName(scope)) scope = "own-" + std::to_string(ProcessId());
+  SetVariable(kScopeVariable, scope);
 }
 
 }  // namespace
@@ -70,6 +90,11 @@ void AddRuntimeOptions(CLI::App& command, RuntimeOptions& options, RuntimeDefaul
     command.add_flag("--audio", options.realAudio,
                      "play the click on the system's sound device (by default it plays, and is "
                      "counted, on a silent one)");
+#if defined(_WIN32)
+  // The Windows modules open "KBX57" themselves, in the one namespace of the session.
+  (void)options;
+  return;
+#endif
   options.sharedBlockOption =
       command
           .add_option(

@@ -93,8 +93,11 @@ const std::optional<InstallLayout>& ThisInstallLayout() {
 #if defined(_WIN32)
     const std::filesystem::path folder = ProgramFolder();
     if (folder.empty()) return std::nullopt;
+    // In the simulator's own layout panelhost.exe lies in its Gauges folder beside the modules,
+    // and the simulator's folder, which holds Sound, is the one above.
+    const bool inGauges = _wcsicmp(folder.filename().c_str(), L"Gauges") == 0;
     return InstallLayout{.gauges = IsFolder(folder / "gauges") ? folder / "gauges" : folder,
-                         .simulator = folder,
+                         .simulator = inGauges ? folder.parent_path() : folder,
                          .share = folder / "share",
                          .origin = "the folder of " + (folder / "panelhost.exe").string()};
 #else

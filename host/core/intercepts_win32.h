@@ -4,14 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 namespace panel {
 
 struct SoundCounts;
 
-// Replaces the module's import slots of user32!MessageBoxA and dsound!DirectSoundCreate. Calls
+// Replaces the module's import slots of user32!MessageBoxA, dsound!DirectSoundCreate and
+// winmm!mmioOpenA. Calls
 // the module makes from its DllMain or through GetProcAddress are not reached.
 void InterceptModuleCalls(void* module);
+
+// The folder the modules' relative mmioOpenA names start from; empty: the current folder.
+void SetInterceptedModuleFolder(const std::filesystem::path& folder);
 
 // Plays and rewinds that the real DirectSound accepted, since the process started or the last
 // reset.

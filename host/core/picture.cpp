@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The compositor front and the PNG reader and writer (libpng).
+// The compositor front and the PNG reader and writer (libpng; stb's on Windows).
 #include "host/core/picture.h"
 
 #if PANEL_HAVE_PNG
 #include <png.h>
+#elif PANEL_HAVE_STB_PNG
+#include <stb_image.h>
+#include <stb_image_write.h>
 #endif
 
 #include <algorithm>
@@ -161,8 +164,54 @@ Framebuffer ReadPng(const std::filesystem::path& file) {
   return frame;
 }
 
+#elif PANEL_HAVE_STB_PNG
+namespace {
+
+void Append(void* context, void* data, int size) {
+  auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+  bytes->insert(bytes->end(), static_cast<unsigned char*>(data),
+                static_cast<unsigned char*>(data) + size);
+}
+
+}  // namespace
+
+// The same opaque RGB picture as libpng writes; stb chooses each row's filter itself.
+void WritePng(const Framebuffer& frame, const std::filesystem::path& file, PngRows) {
+  if (frame.width <= 0 || frame.height <= 0)
+    throw Error(file.string() + ": nothing to write, the picture is empty");
+  std::error_code error;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
+  std::vector<unsigned char> rgb(static_cast<size_t>(frame.width) * frame.height * 3);
+  for (size_t i = 0; i < frame.pixels.size() && i * 3 < rgb.size(); ++i) {
+    const uint32_t pixel = frame.pixels[i];
+    rgb[i * 3] = static_cast<unsigned char>(pixel >> 16);
+    rgb[i * 3 + 1] = static_cast<unsigned char>(pixel >> 8);
+    rgb[i * 3 + 2] = static_cast<unsigned char>(pixel);
+  }
+  std::vector<unsigned char> bytes;
+  if (!stbi_write_png_to_func(Append, &bytes, frame.width, frame.height, 3, rgb.data(),
+                              frame.width * 3) ||
+      bytes.empty())
+    throw Error(file.string() + ": cannot write PNG: the encoder failed");
+  ReplaceFile(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+Framebuffer ReadPng(const std::filesystem::path& file) {
+  int width = 0, height = 0, channels = 0;
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load(file.string().c_str(), &width, &height, &channels, 4), stbi_image_free);
+  if (!pixels) throw Error(file.string() + ": cannot read PNG: " + stbi_failure_reason());
+  Framebuffer frame(width, height);
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    const stbi_uc* rgba = pixels.get() + i * 4;
+    frame.pixels[i] = static_cast<uint32_t>(rgba[3]) << 24 | static_cast<uint32_t>(rgba[0]) << 16 |
+                      static_cast<uint32_t>(rgba[1]) << 8 | rgba[2];
+  }
+  return frame;
+}
+
 #else
-// A build without libpng (the Windows host) reports its states as JSON only.
+// A build without a PNG library reports its states as JSON only.
 void WritePng(const Framebuffer&, const std::filesystem::path& file, PngRows) {
   throw Error(file.string() + ": cannot write PNG: this build of the host has no PNG support");
 }

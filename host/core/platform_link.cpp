@@ -8,6 +8,8 @@
 
 #if PANEL_HAVE_PLATFORM_HOOKS
 #include "platform/posix/host_hooks.h"
+#elif defined(_WIN32)
+#include "host/core/intercepts_win32.h"
 #endif
 
 namespace panel {
@@ -22,6 +24,8 @@ int PresentOnStderr(const ShownMessage& message) {
 void SetModuleFolder(const std::filesystem::path& folder) {
 #if PANEL_HAVE_PLATFORM_HOOKS
   platform::SetModuleFolder(folder.string());
+#elif defined(_WIN32)
+  SetInterceptedModuleFolder(folder);
 #else
   (void)folder;
 #endif

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The panel's hold on a Windows module's calls: its message boxes are recorded through the panel
-// instead of shown as dialogs, and the click sound's plays and rewinds are counted.
+// instead of shown as dialogs, the click sound's plays and rewinds are counted, and the files
+// they open by relative names are found in the simulator's folder.
 #include <windows.h>
+// (after windows.h, whose types it uses)
+#include <mmsystem.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,11 +34,38 @@ int WINAPI RecordMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT style) {
   return button == 0 ? IDOK : button;
 }
 
+// The simulator's folder, where the modules' relative file names start; empty: the current one.
+std::string& ModuleFolder() {
+  static std::string folder;
+  return folder;
+}
+
+bool IsRelative(const char* path) {
+  if (path == nullptr || path[0] == '\0') return false;
+  if (path[0] == '\\' || path[0] == '/') return false;
+  return !(path[1] == ':');
+}
+
+// A module's mmioOpenA: a relative file name is looked for in the simulator's folder, as the
+// simulator's own current folder would give it, without the process changing folder.
+HMMIO WINAPI OpenInModuleFolder(LPSTR path, LPMMIOINFO info, DWORD flags) {
+  if (ModuleFolder().empty() || !IsRelative(path)) return mmioOpenA(path, info, flags);
+  std::string joined = ModuleFolder();
+  if (joined.back() != '\\' && joined.back() != '/') joined += '\\';
+  joined += path;
+  return mmioOpenA(joined.data(), info, flags);
+}
+
 }  // namespace
+
+void SetInterceptedModuleFolder(const std::filesystem::path& folder) {
+  ModuleFolder() = folder.empty() ? std::string() : folder.string();
+}
 
 void InterceptModuleCalls(void* module) {
   auto* library = static_cast<HMODULE>(module);
   ReplaceImport(library, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&RecordMessageBox));
+  ReplaceImport(library, "winmm.dll", "mmioOpenA", reinterpret_cast<void*>(&OpenInModuleFolder));
   ReplaceImport(library, "dsound.dll", "DirectSoundCreate",
                 reinterpret_cast<void*>(&CountingDirectSoundCreate));
 }

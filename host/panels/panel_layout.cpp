@@ -143,7 +143,7 @@ int NumberOf(const std::string& key) {
 Framebuffer ReadBitmap(const std::filesystem::path& file) {
   int width = 0, height = 0, channels = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-      stbi_load(file.c_str(), &width, &height, &channels, 4), stbi_image_free);
+      stbi_load(file.string().c_str(), &width, &height, &channels, 4), stbi_image_free);
   if (!pixels) throw Error(file.string() + ": cannot read the bitmap: " + stbi_failure_reason());
   Framebuffer frame(width, height);
   for (size_t i = 0; i < frame.pixels.size(); ++i) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// panelhost.exe: the Windows host runs panel scripts headless and prints the JSON state, as the
-// Linux panelhost does, with the modules as 32-bit DLLs; it also dumps a module's bitmaps.
+// panelhost.exe: panelhost's command line on Windows, with the modules as 32-bit DLLs: panel
+// scripts headless with the JSON state and pictures, a module's or a panel file's description,
+// the host variables, and a module's bitmaps.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -10,31 +11,25 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "host/cli/commands.h"
+#include "host/cli/runtime_options.h"
 #include "host/core/error.h"
 #include "host/core/named_block.h"
 #include "host/core/script.h"
 #include "host/core/state_json.h"
+#include "host/panels/script_verbs.h"
 #include "host/windows/bitmap_dump.h"
 #include "host/windows/script_verbs.h"
+#include "panel_version.h"
 
 namespace {
 
-// Gauges are looked for in PANEL_GAUGE_PATH (folders separated by ';'), else in the "gauges"
-// folder beside panelhost.exe, where the build puts them.
-panel::PanelOptions HostOptions() {
-  panel::PanelOptions options;
-  if (std::getenv("PANEL_GAUGE_PATH")) return options;
-  char program[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
-  if (length > 0 && length < sizeof program)
-    options.gaugePath = {std::filesystem::path(program).parent_path() / "gauges"};
-  return options;
-}
-
 // 0: ran and every expectation held; 1: an expectation failed; 2: the script or a module is bad.
-int Run(const std::filesystem::path& scriptFile, bool printJson) {
+int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServices) {
   try {
-    panel::Panel panel(HostOptions());
+    panel::PanelOptions options;
+    options.recordServiceCalls = traceServices;
+    panel::Panel panel(options);
     // The host stands in for the sibling instruments: its block words are theirs. A name taken
     // by another object leaves it without one, as the instruments are then, and the script runs
     // on; only its block lines are refused.
@@ -43,8 +38,10 @@ int Run(const std::filesystem::path& scriptFile, bool printJson) {
     } catch (const panel::Error& error) {
       std::cerr << "panelhost.exe run: " << error.what() << "\n";
     }
-    const panel::Script script =
-        panel::Script::Load(scriptFile, panel, panel::windows::RealTimeVerbs());
+    panel::ScriptExtensions extensions = panel::windows::RealTimeVerbs();
+    auto panelFile = std::make_shared<panel::panels::PanelScripting>();
+    panel::panels::AddPanelVerbs(extensions, panel, panelFile);
+    const panel::Script script = panel::Script::Load(scriptFile, panel, extensions);
     int failed = 0;
     try {
       failed = script.Run(panel, std::cerr);
@@ -52,7 +49,15 @@ int Run(const std::filesystem::path& scriptFile, bool printJson) {
       std::cerr << error.what() << "\n";
       return 2;
     }
-    if (printJson) std::cout << panel::JsonText(panel::PanelState(panel), 2) << "\n" << std::flush;
+    if (traceServices)
+      for (const panel::ServiceCall& call : panel.ServiceCalls())
+        std::cerr << call.Describe() << "\n";
+    if (printJson) {
+      nlohmann::ordered_json state = panel::PanelState(panel);
+      if (panelFile->layout) state["windows"] = panelFile->layout->Json(panel);
+      std::cout << panel::JsonText(state, 2) << "\n" << std::flush;
+    }
+    panel.LetSoundsEnd();
     return failed == 0 ? 0 : 1;
   } catch (const panel::Error& error) {
     std::cerr << error.what() << "\n";
@@ -62,7 +67,7 @@ int Run(const std::filesystem::path& scriptFile, bool printJson) {
 
 int Bitmaps(const std::string& module, const std::filesystem::path& folder) {
   try {
-    panel::Panel panel(HostOptions());
+    panel::Panel panel;
     const panel::ModuleLibrary& library = panel.Open(module);
     const int written = panel::windows::DumpBitmaps(library.Bitmaps(), folder);
     std::cout << written << " bitmaps of " << library.FileName() << " in " << folder.string()
@@ -74,36 +79,86 @@ int Bitmaps(const std::string& module, const std::filesystem::path& folder) {
   }
 }
 
+int Main(int argc, char** argv) {
+  CLI::App app{
+      "panelhost.exe: runs gauge modules headless (scripts, PNG, JSON) and checks panel "
+      "files"};
+  app.require_subcommand(1);
+  // Arguments are paths such as /work/panel/x.panel under Wine: a leading '/' is no option.
+  app.allow_windows_style_options(false);
+  app.set_version_flag("--version", "panelhost " PANEL_VERSION " (commit " PANEL_COMMIT ")",
+                       "print the version and the commit it was built from");
+
+  std::filesystem::path script;
+  bool json = false;
+  bool trace = false;
+  CLI::App* run = app.add_subcommand(
+      "run",
+      "run a panel script; exit 1 if an expectation fails, 2 if the script or a module is bad");
+  run->add_option("SCRIPT", script, "the panel script")->required();
+  run->add_flag("--json", json, "print the panel state as JSON after the last line");
+  run->add_flag("--trace", trace, "print every host service call to stderr after the run");
+
+  std::string module;
+  CLI::App* info =
+      app.add_subcommand("info",
+                         "list a module's records: header, elements, areas, bitmaps; or a panel "
+                         "file's windows, placed gauges and the lines it does not use");
+  info->add_option("MODULE", module,
+                   "gauge name (searched in PANEL_GAUGE_PATH) or path, or a panel file (.cfg)")
+      ->required();
+
+  bool varsJson = false;
+  CLI::App* vars = app.add_subcommand(
+      "vars",
+      "list every host variable the gauges read: id, role, unit, type, the gauge that reads it, "
+      "which way it counts, and what the simulator moves with it");
+  vars->add_flag("--json", varsJson, "print the list as JSON");
+
+  std::string bitmapModule;
+  std::filesystem::path folder;
+  CLI::App* bitmaps =
+      app.add_subcommand("bitmaps", "write the bitmaps read from a module's resources to a folder");
+  bitmaps->add_option("MODULE", bitmapModule, "gauge name (searched in PANEL_GAUGE_PATH) or path")
+      ->required();
+  bitmaps->add_option("FOLDER", folder, "where the .bitmap files go")->required();
+
+  // The modules share the user's block "KBX57" as in the simulator; sound plays on the system's
+  // device through DirectSound.
+  const panel::cli::RuntimeDefaults defaults{.audioOption = false, .ownBlock = false};
+  struct Runtime {
+    CLI::App* command;
+    panel::cli::RuntimeOptions options;
+  };
+  Runtime runtimes[] = {{run, {}}, {info, {}}, {bitmaps, {}}};
+  for (Runtime& runtime : runtimes)
+    panel::cli::AddRuntimeOptions(*runtime.command, runtime.options, defaults);
+
+  if (const std::optional<int> refused = panel::cli::ParseCommandLine(app, argc, argv))
+    return *refused;
+
+  for (const Runtime& runtime : runtimes) {
+    if (!*runtime.command) continue;
+    try {
+      panel::cli::ApplyRuntimeOptions(runtime.options, defaults);
+    } catch (const panel::Error& error) {
+      std::cerr << "panelhost.exe " << runtime.command->get_name() << ": " << error.what() << "\n";
+      return 2;
+    }
+  }
+
+  if (*run) return Run(script, json, trace);
+  if (*info) return panel::cli::Info(module);
+  if (*vars) return panel::cli::Vars(varsJson);
+  if (*bitmaps) return Bitmaps(bitmapModule, folder);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Output is read by programs on either system: no "\r\n" for "\n".
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-
-  CLI::App app{"panelhost.exe: runs gauge modules headless (scripts, JSON state)"};
-  app.require_subcommand(1);
-  // Arguments are paths such as /work/panel/x.panel under Wine: a leading '/' is no option.
-  app.allow_windows_style_options(false);
-
-  std::filesystem::path script;
-  bool json = false;
-  CLI::App* run = app.add_subcommand(
-      "run",
-      "run a panel script; exit 1 if an expectation fails, 2 if the script or a module is bad");
-  run->add_option("SCRIPT", script, "the panel script")->required();
-  run->add_flag("--json", json, "print the panel state as JSON after the last line");
-
-  std::string module;
-  std::filesystem::path folder;
-  CLI::App* bitmaps =
-      app.add_subcommand("bitmaps", "write the bitmaps read from a module's resources to a folder");
-  bitmaps->add_option("MODULE", module, "gauge name (searched in PANEL_GAUGE_PATH) or path")
-      ->required();
-  bitmaps->add_option("FOLDER", folder, "where the .bitmap files go")->required();
-
-  CLI11_PARSE(app, argc, argv);
-  if (*run) return Run(script, json);
-  if (*bitmaps) return Bitmaps(module, folder);
-  return 2;
+  return panel::cli::Stoppable([&] { return Main(argc, argv); });
 }

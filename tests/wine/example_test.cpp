@@ -11,15 +11,13 @@
 namespace wine_test {
 namespace {
 
-// The shipped script with its gauge loaded from the given module file, and without its pixel
-// expectations: the Windows host draws no frames, its state is the JSON alone.
+// The shipped script, pixel expectations included, with its gauge loaded from the given module
+// file.
 std::string ScriptLoading(const std::string& module) {
   std::ifstream in(EXAMPLE_DIAL_SCRIPT);
   std::stringstream text;
   text << in.rdbuf();
-  const std::string loading =
-      std::regex_replace(text.str(), std::regex("(^|\n)load Example_Dial"), "$1load " + module);
-  return std::regex_replace(loading, std::regex("\nexpect Example_Dial pixel [^\n]*"), "");
+  return std::regex_replace(text.str(), std::regex("(^|\n)load Example_Dial"), "$1load " + module);
 }
 
 TEST_F(WineTest, ExampleDialMeetsItsScriptOnWindowsAndEndsInTheLinuxState) {

@@ -42,11 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"SleepWithoutSeconds", "sleep\n", "refused.panel:1: usage: sleep SECONDS"},
         Refusal{"SleepTooLong", "sleep 1e9\n",
                 "refused.panel:1: sleep needs seconds from 0 to 3600, not \"1e9\""},
-        Refusal{"PixelWithoutRenderer",
-                "load QM_tharsis.throttles\npass\nexpect QM_tharsis.throttles pixel 150 120 "
-                "0x000000\n",
-                "refused.panel:3: cannot compare a pixel of QM_tharsis.throttles: this build of "
-                "the host has no renderer"},
+        Refusal{"PanelFileMissing", "panel .\\no_such\\panel.cfg\n",
+                "refused.panel:1: .\\no_such\\panel.cfg: cannot read the panel file"},
         Refusal{"WaitOfMorePassesThanALine", "wait 1e18\n",
                 "refused.panel:1: 1e+18 seconds are 1.8e+19 passes at 18 a second, more than"},
         Refusal{

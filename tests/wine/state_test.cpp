@@ -42,26 +42,12 @@ std::vector<std::filesystem::path> ComparedScripts() {
   return scripts;
 }
 
-class SameStateTest : public WineTest, public testing::WithParamInterface<std::filesystem::path> {
- protected:
-  // The script without its pixel expectations, which panelhost.exe refuses (it has no renderer);
-  // the Linux host checks them.
-  std::filesystem::path WithoutPixelExpectations(const std::filesystem::path& script) {
-    std::ifstream in(script);
-    std::string kept;
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream words(line);
-      std::string verb, gauge, what;
-      words >> verb >> gauge >> what;
-      if (verb != "expect" || what != "pixel") kept += line + "\n";
-    }
-    return WriteScript("windows-" + script.filename().string(), kept);
-  }
-};
+class SameStateTest : public WineTest, public testing::WithParamInterface<std::filesystem::path> {};
 
 TEST_P(SameStateTest, WindowsBuildUnderWineEndsInTheLinuxBuildsState) {
   const nlohmann::ordered_json linux = LinuxState(GetParam());
-  const nlohmann::ordered_json windows = WindowsState(WithoutPixelExpectations(GetParam()));
+  // Pixel expectations included: panelhost.exe draws with the same renderer.
+  const nlohmann::ordered_json windows = WindowsState(GetParam());
   ASSERT_FALSE(windows.empty());
   ASSERT_FALSE(windows["gauges"].empty()) << "no gauge in the Windows state";
   const std::vector<std::string> differences =

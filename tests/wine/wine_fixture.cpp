@@ -142,7 +142,9 @@ nlohmann::ordered_json WineTest::LinuxState(const std::filesystem::path& script)
 
 nlohmann::ordered_json WineTest::WindowsState(const std::filesystem::path& script,
                                               const std::string& name) {
-  const Finished run = RunWine(name, {WINDOWS_HOST, "run", script.string(), "--json"}, work_);
+  // The work folder is the simulator's: its Sound/Vexo_Click1.wav is the one the modules open.
+  const Finished run = RunWine(
+      name, {WINDOWS_HOST, "run", script.string(), "--json", "--sim-dir", work_.string()}, work_);
   EXPECT_EQ(run.exitCode, 0) << "panelhost.exe under Wine, " << script << ": " << run.Describe();
   try {
     return nlohmann::ordered_json::parse(run.out);

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The Windows release for panel designers: one ZIP made by CPack from the mingw build, laid out as
-# the simulator's own folder is (Gauges, Sound), with panelhost.exe to try the gauges there.
+# the simulator's own folder is (Gauges, Sound), with panelhost.exe to check, draw and try a panel
+# there, the example panel and the script reference (share).
 if(NOT TARGET Vexo_EADI OR NOT TARGET QM_tharsis.throttles)
   return()
 endif()
@@ -42,6 +43,13 @@ if(click_sound)
   install(FILES ${click_sound} DESTINATION Sound COMPONENT windows_release)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/panel-designers.md DESTINATION . COMPONENT windows_release)
+# The example panel to start from, and the script language's reference, where panelhost.exe's
+# share folder is.
+install(FILES ${PROJECT_SOURCE_DIR}/share/panels/jet/panel.cfg
+              ${PROJECT_SOURCE_DIR}/share/panels/jet/panel.bmp
+  DESTINATION share/panels/jet COMPONENT windows_release)
+install(FILES ${PROJECT_SOURCE_DIR}/share/README.md DESTINATION share COMPONENT windows_release)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/panel-files.md DESTINATION docs COMPONENT windows_release)
 # The licence and the notices, whenever the tree has them as the archive is made.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md DESTINATION .
   OPTIONAL COMPONENT windows_release)

@@ -19,6 +19,7 @@
 #include "host/core/state_json.h"
 #include "host/panels/script_verbs.h"
 #include "host/windows/bitmap_dump.h"
+#include "host/windows/panel_view.h"
 #include "host/windows/script_verbs.h"
 #include "panel_version.h"
 
@@ -123,6 +124,13 @@ int Main(int argc, char** argv) {
       ->required();
   bitmaps->add_option("FOLDER", folder, "where the .bitmap files go")->required();
 
+  panel::windows::ViewRun viewRun;
+  CLI::App* view = app.add_subcommand(
+      "view",
+      "open a panel file's windows (or gauges) on the screen: the mouse on the placed gauges, a "
+      "right click for the menu of every window, live reload of the panel file and its bitmaps");
+  panel::windows::DescribeViewOptions(*view, viewRun);
+
   // The modules share the user's block "KBX57" as in the simulator; sound plays on the system's
   // device through DirectSound.
   const panel::cli::RuntimeDefaults defaults{.audioOption = false, .ownBlock = false};
@@ -130,7 +138,7 @@ int Main(int argc, char** argv) {
     CLI::App* command;
     panel::cli::RuntimeOptions options;
   };
-  Runtime runtimes[] = {{run, {}}, {info, {}}, {bitmaps, {}}};
+  Runtime runtimes[] = {{run, {}}, {info, {}}, {bitmaps, {}}, {view, {}}};
   for (Runtime& runtime : runtimes)
     panel::cli::AddRuntimeOptions(*runtime.command, runtime.options, defaults);
 
@@ -151,6 +159,7 @@ int Main(int argc, char** argv) {
   if (*info) return panel::cli::Info(module);
   if (*vars) return panel::cli::Vars(varsJson);
   if (*bitmaps) return Bitmaps(bitmapModule, folder);
+  if (*view) return panel::windows::View(viewRun);
   return 2;
 }
 

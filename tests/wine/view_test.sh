@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# panelhost.exe view under Wine on an X server of its own: the example panel's main window opens,
+# a drag on the first throttle lever with the real mouse (xdotool) moves it (in the JSON state of
+# --control and on the screen), and a click on the window's close button ends the process well.
+# Usage: view_test.sh PANELHOST_EXE PANEL_CFG WORK_FOLDER
+# Its Wine prefix is its own: a Wine server never serves both headless and display runs.
+set -euo pipefail
+host=$1
+panel=$2
+work=$3
+mkdir -p "$work"
+cd "$work"
+rm -f view.out view.err control shot-*.png
+
+fail() {
+  echo "view_test: $*" >&2
+  for file in view.out view.err; do [ -f "$file" ] && { echo "--- $file" >&2; tail -c 2000 "$file" >&2; }; done
+  exit 1
+}
+
+# Waits, with a generous guard against a hang only, until the command succeeds.
+await() {
+  local what=$1
+  shift
+  for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
+  fail "timed out waiting for $what"
+}
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -n "${WINEPREFIX:-}" ] && sh -c "wineserver -k; wineserver -w" >/dev/null 2>&1 </dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+: >display
+Xvfb -screen 0 1280x800x24 -nolisten tcp -displayfd 3 3>display >xvfb.log 2>&1 </dev/null &
+xvfb=$!
+await "the X server" test -s display
+export DISPLAY=:$(cat display)
+export WINEPREFIX=$work/prefix HOME=$work/home WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+mkdir -p "$HOME"
+printf 'pcm.!default { type null }\n' >"$HOME/.asoundrc"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >wine.log 2>&1 </dev/null || fail "wineboot failed"; fi
+wineserver -p >>wine.log 2>&1 </dev/null &
+# Windows drawn by Wine itself, not left to a window manager (there is none).
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>wine.log 2>&1 </dev/null
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>wine.log 2>&1 </dev/null
+
+mkfifo control
+sleep 3600 >control 2>/dev/null </dev/null &
+pids+=($!)
+wine "$host" view "$panel" --control --position 0,0 <control >view.out 2>view.err &
+view=$!
+pids+=($view)
+await "the viewer's ready line" grep -q '^ready' view.out
+window=$(xdotool search --name '^Main Panel$' | head -1)
+[ -n "$window" ] || fail "no X window named Main Panel"
+await "the window on the screen" sh -c "xwininfo -id $window | grep -q IsViewable"
+
+ask() {  # a control command; its answer is the next line of view.out
+  local before
+  before=$(wc -l <view.out)
+  echo "$1" >control
+  await "an answer to $1" sh -c "[ \$(wc -l <view.out) -gt $before ]"
+  tail -n +$((before + 1)) view.out
+}
+lever() { ask state | tail -1 | jq -r '.gauges["QM_tharsis.throttles"].elements.Lever1.y'; }
+
+[ "$(lever)" = 0 ] || fail "lever 1 is not at rest at the start"
+/usr/bin/import -window root shot-before.png
+# The client area's origin on the screen, from the viewer itself.
+origin=$(ask windows | sed -n 's/^window 0 .* at \([0-9-]*\),\([0-9-]*\) size .*/\1 \2/p')
+read -r cx cy <<<"$origin"
+# Lever 1's knob: gauge point (20,150) of the quadrant placed at (600,300) at 1.25 times.
+x=$((cx + 625)) y=$((cy + 487))
+xdotool mousemove "$x" "$y" mousedown 1 mousemove "$x" $((y - 30)) mousemove "$x" $((y - 70)) mouseup 1
+ask sync >/dev/null
+moved=$(lever)
+[ "$moved" != 0 ] && [ "$moved" != null ] || fail "the drag left lever 1 at $moved"
+/usr/bin/import -window root shot-after.png
+changed=$(/usr/bin/compare -metric AE -crop 230x200+$((cx + 600))+$((cy + 300)) shot-before.png shot-after.png null: 2>&1 || true)
+[ "${changed%% *}" -gt 0 ] 2>/dev/null || fail "the quadrant looks the same after the drag ($changed pixels differ)"
+
+# The close button at the right of the title bar Wine draws.
+geometry=$(xwininfo -id "$window")
+left=$(sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p' <<<"$geometry")
+top=$(sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p' <<<"$geometry")
+width=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' <<<"$geometry")
+xdotool mousemove $((left + width - 14)) $((top + 12)) click 1
+await "the viewer's end" sh -c "! kill -0 $view 2>/dev/null"
+status=0
+wait "$view" || status=$?
+[ "$status" = 0 ] || fail "the viewer ended with $status"
+echo "view_test: the drag moved lever 1 to $moved and the close ended the viewer"

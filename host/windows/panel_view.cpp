@@ -39,18 +39,21 @@ constexpr UINT_PTR kFirstMenuItem = 100;
 constexpr wchar_t kClassName[] = L"panelhost.panel";
 
 std::atomic<bool> consoleQuit{false};
-HANDLE viewDone = nullptr;  // set once the viewer has unwound
-DWORD mainThread = 0;
+HANDLE viewDone = nullptr;     // set once the viewer has unwound
+HWND messageWindow = nullptr;  // the timer's and the control lines' window
 
-// Ctrl-C, Ctrl-Break and the console closing end the viewer as closing its windows does; for the
+// Ctrl-Break and the console closing end the viewer as closing its windows does; for the
 // console closing, the process waits here until the viewer has unwound (gauges killed, block
 // released), as the system gives it a few seconds.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
       event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT)
     return FALSE;
+  // Ctrl-C goes on to the C runtime's handler, which notes SIGINT: the viewer ends on it as every
+  // command does (exit 130).
+  if (event == CTRL_C_EVENT) return FALSE;
   consoleQuit = true;
-  PostThreadMessageW(mainThread, WM_NULL, 0, 0);
+  PostMessageW(messageWindow, WM_NULL, 0, 0);
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && viewDone)
     WaitForSingleObject(viewDone, 4000);
   return TRUE;
@@ -92,10 +95,10 @@ class ControlLines {
       EnterCriticalSection(&control.lock_);
       control.lines_.push_back(std::move(line));
       LeaveCriticalSection(&control.lock_);
-      PostThreadMessageW(mainThread, kControlLine, 0, 0);
+      PostMessageW(messageWindow, kControlLine, 0, 0);
     }
     control.closed_ = true;
-    PostThreadMessageW(mainThread, kControlLine, 0, 0);
+    PostMessageW(messageWindow, kControlLine, 0, 0);
     return 0;
   }
 
@@ -174,6 +177,10 @@ class Viewer {
             MakeView(static_cast<int>(views_.size()), std::string(gauge.Name()), true, &gauge));
       }
     }
+    messageWindow = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    GetModuleHandleW(nullptr), this);
+    if (!messageWindow)
+      throw Error("cannot make a message window: error " + std::to_string(GetLastError()));
     upArrow_ = ArrowCursor(true);
     downArrow_ = ArrowCursor(false);
     panel_.Pass();
@@ -186,58 +193,72 @@ class Viewer {
       if (view.hwnd) DestroyWindow(view.hwnd);
     if (upArrow_) DestroyCursor(upArrow_);
     if (downArrow_) DestroyCursor(downArrow_);
+    if (messageWindow) DestroyWindow(messageWindow);
+    messageWindow = nullptr;
   }
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
 
+  // The passes run from a timer of the message window, so that they go on while a modal loop
+  // (a window moved or sized, a menu open) holds the thread; the control lines reach it there too.
   int Loop() {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto nextWatch = start;
-    uint64_t passes = 0;
+    start_ = std::chrono::steady_clock::now();
+    nextWatch_ = start_;
     if (run_.control) {
       for (const View& view : views_)
         if (view.hwnd) std::cout << "window " << view.number << " \"" << view.title << "\"\n";
       std::cout << "ready" << std::endl;
     }
-    while (!quit_ && !consoleQuit && !StopSignal()) {
-      const auto now = Clock::now();
-      const double elapsed = std::chrono::duration<double>(now - start).count();
-      const auto due = static_cast<uint64_t>(elapsed * panel_.PassesPerSecond());
-      if (due > passes) {
-        passes = std::max(passes, due - std::min<uint64_t>(due, 3));
-        while (passes < due) {
-          panel_.Pass();
-          ++passes;
-        }
-        Redraw();
-        if (syncAfter_ && panel_.Passes() > *syncAfter_) {
-          Answer("ok pass " + std::to_string(panel_.Passes()));
-          syncAfter_.reset();
-        }
-      }
-      if (!panelFile_.empty() && now >= nextWatch) {
-        Reload();
-        nextWatch = now + std::chrono::milliseconds(400);
-      }
-      const double next = (passes + 1) / panel_.PassesPerSecond() - elapsed;
-      MsgWaitForMultipleObjects(
-          0, nullptr, FALSE, static_cast<DWORD>(std::clamp(next * 1000, 1.0, 100.0)), QS_ALLINPUT);
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) quit_ = true;
-        if (message.message == kControlLine && message.hwnd == nullptr) {
-          TakeControlLines();
-          continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-      }
+    SetTimer(messageWindow, 1, 10, nullptr);
+    MSG message;
+    while (!quit_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
     }
+    KillTimer(messageWindow, 1);
     return 0;
   }
 
+  void Tick() {
+    if (consoleQuit || StopSignal()) {
+      Quit();
+      return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+    const auto due = static_cast<uint64_t>(elapsed * panel_.PassesPerSecond());
+    if (due > passes_) {
+      // A machine too slow for the rate skips passes instead of falling behind for ever.
+      passes_ = std::max(passes_, due - std::min<uint64_t>(due, 3));
+      while (passes_ < due) {
+        panel_.Pass();
+        ++passes_;
+      }
+      Redraw();
+      if (syncAfter_ && panel_.Passes() > *syncAfter_) {
+        Answer("ok pass " + std::to_string(panel_.Passes()));
+        syncAfter_.reset();
+      }
+    }
+    if (!panelFile_.empty() && now >= nextWatch_) {
+      Reload();
+      nextWatch_ = now + std::chrono::milliseconds(400);
+    }
+  }
+
+  void Quit() {
+    quit_ = true;
+    PostMessageW(messageWindow, WM_NULL, 0, 0);  // GetMessage returns, the loop sees it
+  }
+
   LRESULT Handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (hwnd == messageWindow) {
+      if (message == WM_TIMER) Tick();
+      if (message == kControlLine) TakeControlLines();
+      return message == WM_TIMER || message == kControlLine
+                 ? 0
+                 : DefWindowProcW(hwnd, message, wparam, lparam);
+    }
     View* view = ViewOf(hwnd);
     if (!view) return DefWindowProcW(hwnd, message, wparam, lparam);
     switch (message) {
@@ -272,13 +293,13 @@ class Viewer {
         }
         break;
       case WM_KEYDOWN:
-        if (wparam == VK_ESCAPE || wparam == 'Q') quit_ = true;
+        if (wparam == VK_ESCAPE || wparam == 'Q') Quit();
         return 0;
       case WM_CLOSE:
         // Closing a window hides it, as the simulator's do; with the last one the viewer ends.
         Show(*view, false);
         if (std::none_of(views_.begin(), views_.end(), [](const View& v) { return v.shown; }))
-          quit_ = true;
+          Quit();
         return 0;
       default:
         break;
@@ -549,8 +570,7 @@ class Viewer {
 
   void Toggle(View& view) {
     Show(view, !view.shown);
-    if (std::none_of(views_.begin(), views_.end(), [](const View& v) { return v.shown; }))
-      quit_ = true;
+    if (std::none_of(views_.begin(), views_.end(), [](const View& v) { return v.shown; })) Quit();
   }
 
   void WatchFiles() {
@@ -598,7 +618,7 @@ class Viewer {
     if (!control_) return;
     while (std::optional<std::string> line = control_->Next())
       if (std::string answer = Command(*line); !answer.empty()) Answer(answer);
-    if (control_->Closed()) quit_ = true;
+    if (control_->Closed()) Quit();
   }
 
   std::string Command(const std::string& line) {
@@ -606,7 +626,7 @@ class Viewer {
     std::string verb;
     in >> verb;
     if (verb == "quit") {
-      quit_ = true;
+      Quit();
       return "ok";
     }
     if (verb == "sync") {
@@ -654,6 +674,8 @@ class Viewer {
   std::unique_ptr<ControlLines> control_;
   HCURSOR upArrow_ = nullptr, downArrow_ = nullptr;
   bool quit_ = false;
+  std::chrono::steady_clock::time_point start_, nextWatch_;
+  uint64_t passes_ = 0;
 };
 
 LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -684,7 +706,6 @@ void DescribeViewOptions(CLI::App& view, ViewRun& run) {
 }
 
 int View(const ViewRun& run) {
-  mainThread = GetCurrentThreadId();
   viewDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   WNDCLASSEXW windowClass{};

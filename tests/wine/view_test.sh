@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # panelhost.exe view under Wine on an X server of its own: the example panel's main window opens,
 # a drag on the first throttle lever with the real mouse (xdotool) moves it (in the JSON state of
-# --control and on the screen), and a click on the window's close button ends the process well.
+# --control and on the screen), a click on the window's close button ends the process well, and
+# so does Ctrl-C, with the exit code of a stopped command.
 # Usage: view_test.sh PANELHOST_EXE PANEL_CFG WORK_FOLDER
 # Its Wine prefix is its own: a Wine server never serves both headless and display runs.
 set -euo pipefail
@@ -95,4 +96,17 @@ await "the viewer's end" sh -c "! kill -0 $view 2>/dev/null"
 status=0
 wait "$view" || status=$?
 [ "$status" = 0 ] || fail "the viewer ended with $status"
-echo "view_test: the drag moved lever 1 to $moved and the close ended the viewer"
+
+# Ctrl-C (SIGINT, which Wine hands to the console program as Ctrl-C) ends it as it ends any
+# command: the gauges killed, exit 130.
+: >view.out
+wine "$host" view "$panel" --control <control >view.out 2>view.err &
+view=$!
+pids+=($view)
+await "the viewer's ready line" grep -q '^ready' view.out
+kill -INT "$view"
+status=0
+wait "$view" || status=$?
+[ "$status" = 130 ] || fail "Ctrl-C ended the viewer with $status"
+grep -q 'stopped by SIGINT' view.err || fail "Ctrl-C ended the viewer without saying so"
+echo "view_test: the drag moved lever 1 to $moved, the close and Ctrl-C ended the viewer"

@@ -17,4 +17,5 @@ file(CONFIGURE OUTPUT ${OUTPUT} CONTENT
 #pragma once
 #define PANEL_VERSION \"${VERSION}\"
 #define PANEL_COMMIT \"${commit}\"
+#define PANEL_COMMIT_TEXT \"commit ${commit}\"
 ")

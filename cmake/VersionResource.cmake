@@ -31,4 +31,25 @@ function(panel_version_resource target)
   set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${resource} @ONLY)
   target_sources(${target} PRIVATE ${resource})
+  # The commit comes from the header written at every build, which `panelhost.exe --version`
+  # prints too.
+  _panel_commit_header()
+  add_dependencies(${target} panel_commit_header)
+  target_include_directories(${target} PRIVATE ${PANEL_COMMIT_HEADER_DIR})
+  set_source_files_properties(${resource} PROPERTIES
+    OBJECT_DEPENDS ${PANEL_COMMIT_HEADER_DIR}/panel_version.h)
 endfunction()
+
+# The target that writes build/generated/panel_version.h (version and commit), made once.
+set(PANEL_COMMIT_HEADER_DIR ${CMAKE_BINARY_DIR}/generated)
+macro(_panel_commit_header)
+  if(NOT TARGET panel_commit_header)
+    add_custom_target(panel_commit_header
+      COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+              -DOUTPUT=${PANEL_COMMIT_HEADER_DIR}/panel_version.h
+              -P ${PROJECT_SOURCE_DIR}/cmake/PanelVersion.cmake
+      BYPRODUCTS ${PANEL_COMMIT_HEADER_DIR}/panel_version.h
+      COMMENT "Looking up the commit of the build"
+      VERBATIM)
+  endif()
+endmacro()

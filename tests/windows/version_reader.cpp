@@ -64,8 +64,9 @@ int main(int argc, char** argv) {
   std::snprintf(translation, sizeof translation, "%04x%04x", translations->language,
                 translations->codePage);
   std::printf("translation=%s\n", translation);
-  for (const char* name : {"CompanyName", "FileDescription", "FileVersion", "InternalName",
-                           "LegalCopyright", "OriginalFilename", "ProductName", "ProductVersion"})
+  for (const char* name :
+       {"Comments", "CompanyName", "FileDescription", "FileVersion", "InternalName",
+        "LegalCopyright", "OriginalFilename", "ProductName", "ProductVersion"})
     PrintString(block, translation, name);
   return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The version resource of each shipped Windows file, read back under Wine through the version
-// library as the file's properties read it: the project's version, a description, the licence.
+// library as the file's properties read it: the project's version and the commit it was built
+// from (which `panelhost.exe --version` names too), a description, the licence.
 #include <map>
 #include <sstream>
 
@@ -41,6 +42,10 @@ TEST_P(VersionResourceTest, CarriesTheProjectVersionADescriptionAndTheLicence) {
   EXPECT_EQ(values["fixed.type"], GetParam().fileType);
   EXPECT_EQ(values["OriginalFilename"], file.filename().string());
   EXPECT_NE(values["FileDescription"], "");
+  EXPECT_TRUE(values["Comments"].starts_with("commit ")) << values["Comments"];
+  // panelhost.exe --version names the same version and commit.
+  const Finished printed = RunWine("host", {WINDOWS_HOST, "--version"}, Work());
+  EXPECT_EQ(printed.out, "panelhost " + version + " (" + values["Comments"] + ")\n");
   EXPECT_EQ(values["LegalCopyright"], "Copyright (c) 2026 the panelhost authors, MIT licence");
 }
 

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # panelhost.exe view under Wine on an X server of its own: the example panel's main window opens,
 # a drag on the first throttle lever with the real mouse (xdotool) moves it (in the JSON state of
-# --control and on the screen), a click on the window's close button ends the process well, and
+# --control and on the screen), a click on a switch is heard, a click on the window's close button ends the process well, and
 # so does Ctrl-C, with the exit code of a stopped command.
 # Usage: view_test.sh PANELHOST_EXE PANEL_CFG WORK_FOLDER
 # Its Wine prefix is its own: a Wine server never serves both headless and display runs.
@@ -85,6 +85,15 @@ moved=$(lever)
 /usr/bin/import -window root shot-after.png
 changed=$(/usr/bin/compare -metric AE -crop 230x200+$((cx + 600))+$((cy + 300)) shot-before.png shot-after.png null: 2>&1 || true)
 [ "${changed%% *}" -gt 0 ] 2>/dev/null || fail "the quadrant looks the same after the drag ($changed pixels differ)"
+
+# The attitude director's flight director switch, box (5,65,40,50) of the gauge placed at (40,210)
+# at 330/430: a click there turns the director on and is heard through DirectSound.
+xdotool mousemove $((cx + 59)) $((cy + 279)) click 1
+ask sync >/dev/null
+state=$(ask state | tail -1)
+[ "$(jq -r .block.fdOn <<<"$state")" = 1 ] || fail "the click left the flight director off"
+[ "$(jq -r .sound.plays <<<"$state")" -ge 1 ] || fail "the click was not played: $(jq -c .sound <<<"$state")"
+[ "$(jq -r '.messages | length' <<<"$state")" = 0 ] || fail "message boxes: $(jq -c .messages <<<"$state")"
 
 # The close button at the right of the title bar Wine draws.
 geometry=$(xwininfo -id "$window")

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# panelhost.exe view under Wine on an X server of its own: the example panel's main window opens,
-# a drag on the first throttle lever with the real mouse (xdotool) moves it (in the JSON state of
-# --control and on the screen), a click on a switch is heard, a click on the window's close button ends the process well, and
-# so does Ctrl-C, with the exit code of a stopped command.
+# panelhost.exe view under Wine on an X server of its own, with the real mouse (xdotool): a drag
+# on the first throttle lever moves it (in the JSON state of --control and on the screen), a click
+# on the flight director switch is heard through DirectSound, the window menu of a right click
+# shows the hidden throttle window, a change of the panel file is taken up, closing a window hides
+# it and closing the last ends the viewer well; Ctrl-C ends it with the exit code of a stopped
+# command.
 # Usage: view_test.sh PANELHOST_EXE PANEL_CFG WORK_FOLDER
 # Its Wine prefix is its own: a Wine server never serves both headless and display runs.
 set -euo pipefail
@@ -12,7 +14,11 @@ panel=$2
 work=$3
 mkdir -p "$work"
 cd "$work"
-rm -f view.out view.err control shot-*.png
+rm -rf view.out view.err control shot-*.png panel
+# A copy of the panel, which the test changes while the viewer shows it.
+mkdir panel
+cp "$(dirname "$panel")"/* panel/
+panel=panel/$(basename "$panel")
 
 fail() {
   echo "view_test: $*" >&2
@@ -95,12 +101,38 @@ state=$(ask state | tail -1)
 [ "$(jq -r .sound.plays <<<"$state")" -ge 1 ] || fail "the click was not played: $(jq -c .sound <<<"$state")"
 [ "$(jq -r '.messages | length' <<<"$state")" = 0 ] || fail "message boxes: $(jq -c .messages <<<"$state")"
 
-# The close button at the right of the title bar Wine draws.
-geometry=$(xwininfo -id "$window")
-left=$(sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p' <<<"$geometry")
-top=$(sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p' <<<"$geometry")
-width=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' <<<"$geometry")
-xdotool mousemove $((left + width - 14)) $((top + 12)) click 1
+# The window menu on a right click lists the hidden throttle window; choosing it shows it. The
+# menu is a second window of the program on the screen; its second line is the throttle window.
+xdotool mousemove $((cx + 296)) $((cy + 77)) click 3
+await "the window menu" sh -c "[ \$(xdotool search --onlyvisible --classname panelhost.exe | wc -l) -ge 2 ]"
+menu=$(xdotool search --onlyvisible --classname panelhost.exe | grep -vx "$window" | head -1)
+menu_left=$(xwininfo -id "$menu" | sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p')
+menu_top=$(xwininfo -id "$menu" | sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p')
+xdotool mousemove $((menu_left + 50)) $((menu_top + 27)) click 1
+await "the throttle window" sh -c "xdotool search --onlyvisible --name '^Throttle Quadrant\$' >/dev/null"
+ask windows | grep -q '^window 1 "Throttle Quadrant" shown' || fail "the menu did not show the throttle window"
+
+# A changed panel file is taken up while the viewer runs: the quadrant moves 20 pixels left.
+sed -i 's/^gauge01=QM_tharsis.throttles!QM_tharsis.throttles, 600,/gauge01=QM_tharsis.throttles!QM_tharsis.throttles, 580,/' "$panel"
+box() { ask state | tail -1 | jq -r '.windows[0].gauges[1].box[0]'; }
+await "the reloaded panel" sh -c "[ \"\$(grep -c reloaded view.err)\" -ge 1 ]"
+[ "$(box)" = 580 ] || fail "the reloaded panel places the quadrant at $(box)"
+
+# The close button at the right of the title bar Wine draws: closing a window hides it, closing
+# the last one shown ends the viewer.
+close() {
+  local geometry left top width
+  geometry=$(xwininfo -id "$1")
+  left=$(sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p' <<<"$geometry")
+  top=$(sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p' <<<"$geometry")
+  width=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' <<<"$geometry")
+  xdotool mousemove $((left + width - 14)) $((top + 12)) click 1
+}
+close "$(xdotool search --onlyvisible --name '^Throttle Quadrant$' | head -1)"
+await "the throttle window hidden" sh -c "! xdotool search --onlyvisible --name '^Throttle Quadrant\$' >/dev/null"
+ask windows | grep -q '^window 1 "Throttle Quadrant" hidden' || fail "the closed throttle window is not hidden"
+kill -0 "$view" || fail "closing one of two windows ended the viewer"
+close "$window"
 await "the viewer's end" sh -c "! kill -0 $view 2>/dev/null"
 status=0
 wait "$view" || status=$?
@@ -118,4 +150,4 @@ status=0
 wait "$view" || status=$?
 [ "$status" = 130 ] || fail "Ctrl-C ended the viewer with $status"
 grep -q 'stopped by SIGINT' view.err || fail "Ctrl-C ended the viewer without saying so"
-echo "view_test: the drag moved lever 1 to $moved, the close and Ctrl-C ended the viewer"
+echo "view_test: the drag moved lever 1 to $moved; menu, reload, close and Ctrl-C held"

@@ -26,8 +26,22 @@
 namespace {
 
 // 0: ran and every expectation held; 1: an expectation failed; 2: the script or a module is bad.
-int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServices) {
+// The folder asked for with --out, made when missing, as an absolute path; empty: none asked.
+std::filesystem::path OutputFolder(const std::filesystem::path& asked) {
+  if (asked.empty()) return {};
+  std::error_code error;
+  std::filesystem::create_directories(asked, error);
+  if (error || !std::filesystem::is_directory(asked, error))
+    throw panel::Error("panelhost.exe run: --out " + asked.string() + ": cannot make the folder: " +
+                       (error ? error.message() : "a file of that name is there"));
+  const std::filesystem::path absolute = std::filesystem::absolute(asked, error);
+  return error ? asked : absolute.lexically_normal();
+}
+
+int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServices,
+        const std::filesystem::path& asked) {
   try {
+    const std::filesystem::path outputs = OutputFolder(asked);
     panel::PanelOptions options;
     options.recordServiceCalls = traceServices;
     panel::Panel panel(options);
@@ -42,7 +56,7 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
     panel::ScriptExtensions extensions = panel::windows::RealTimeVerbs();
     auto panelFile = std::make_shared<panel::panels::PanelScripting>();
     panel::panels::AddPanelVerbs(extensions, panel, panelFile);
-    const panel::Script script = panel::Script::Load(scriptFile, panel, extensions);
+    const panel::Script script = panel::Script::Load(scriptFile, panel, extensions, outputs);
     int failed = 0;
     try {
       failed = script.Run(panel, std::cerr);
@@ -50,6 +64,9 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
       std::cerr << error.what() << "\n";
       return 2;
     }
+    if (!outputs.empty())
+      for (const std::filesystem::path& file : script.Outputs())
+        std::cerr << "panelhost.exe run: wrote " << file.string() << "\n";
     if (traceServices)
       for (const panel::ServiceCall& call : panel.ServiceCalls())
         std::cerr << call.Describe() << "\n";
@@ -99,6 +116,10 @@ int Main(int argc, char** argv) {
   run->add_option("SCRIPT", script, "the panel script")->required();
   run->add_flag("--json", json, "print the panel state as JSON after the last line");
   run->add_flag("--trace", trace, "print every host service call to stderr after the run");
+  std::filesystem::path runOut;
+  run->add_option("--out", runOut,
+                  "folder the script's pictures go to (made when missing; a png line's relative "
+                  "FILE starts from it); default: beside the script");
 
   std::string module;
   CLI::App* info =
@@ -106,8 +127,7 @@ int Main(int argc, char** argv) {
                          "list a module's records: header, elements, areas, bitmaps; or a panel "
                          "file's windows, placed gauges and the lines it does not use");
   info->add_option("MODULE", module,
-                   "gauge name (searched in PANEL_GAUGE_PATH) or path, or a panel file (.cfg)")
-      ->required();
+                   "gauge name (searched in PANEL_GAUGE_PATH) or path, or a panel file (.cfg)");
 
   bool varsJson = false;
   CLI::App* vars = app.add_subcommand(
@@ -155,7 +175,7 @@ int Main(int argc, char** argv) {
     }
   }
 
-  if (*run) return Run(script, json, trace);
+  if (*run) return Run(script, json, trace, runOut);
   if (*info) return panel::cli::Info(module);
   if (*vars) return panel::cli::Vars(varsJson);
   if (*bitmaps) return Bitmaps(bitmapModule, folder);

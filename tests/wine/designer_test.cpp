@@ -55,6 +55,7 @@ std::ostream& operator<<(std::ostream& out, const Usage& usage) { return out << 
 class CommandLineTest : public WineTest, public testing::WithParamInterface<Usage> {};
 
 TEST_P(CommandLineTest, AnswersAsPanelhostDoes) {
+  WriteScript("picture.panel", "load QM_tharsis.throttles\npass\npng throttles.png\n");
   const Finished run = RunWindows(GetParam().arguments, Work());
   EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.Describe();
   EXPECT_NE(run.out.find(GetParam().out), std::string::npos) << run.Describe();
@@ -85,7 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
         Usage{"NoSubcommand", {}, 2, "", "A subcommand is required"},
         Usage{"RunWithoutScript", {"run"}, 2, "", "SCRIPT is required"},
         Usage{"UnknownOption", {"run", "x.panel", "--fast"}, 2, "", "--fast"},
-        Usage{"InfoWithoutModule", {"info"}, 2, "", "MODULE is required"},
+        Usage{"InfoWithoutModule", {"info"}, 2, "", "panelhost info: name a gauge"},
+        Usage{"PicturesIntoAFolder",
+              {"run", "--out", "pictures", "picture.panel"},
+              0,
+              "",
+              "panelhost.exe run: wrote "},
         Usage{"SimulatorFolderMissing",
               {"run", "x.panel", "--sim-dir", "no_such_folder"},
               2,
@@ -235,14 +241,15 @@ Box Ink(const panel::Framebuffer& frame, const Box& box) {
 TEST_F(WineTest, TheExampleWindowIsTheLinuxPictureOutsideItsTextsAndItsTextsSitAlike) {
   const std::string script = "panel " + (kExamplePanel / "panel.cfg").string() +
                              "\nclick window 0 200 380\npass\npng window 0 window0.png\n";
-  std::ofstream(Work() / "windows.panel") << script;
-  std::ofstream(Work() / "linux.panel") << script;
-  std::filesystem::create_directories(Work() / "linux");
-  std::filesystem::create_directories(Work() / "windows");
+  // Each script in a folder of its own, where its picture goes.
+  for (const char* side : {"linux", "windows"}) {
+    std::filesystem::create_directories(Work() / side);
+    std::ofstream(Work() / side / "window.panel") << script;
+  }
   const panel::test::ProcessResult linuxRun =
-      RunLinux({"run", "../linux.panel", "--json"}, Work() / "linux");
-  const Finished windowsRun = RunWindows(
-      {"run", "../windows.panel", "--json", "--sim-dir", Work().string()}, Work() / "windows");
+      RunLinux({"run", "linux/window.panel", "--json"}, Work());
+  const Finished windowsRun =
+      RunWindows({"run", "windows/window.panel", "--json", "--sim-dir", Work().string()}, Work());
   ASSERT_EQ(linuxRun.exitCode, 0) << Described(linuxRun);
   ASSERT_EQ(windowsRun.exitCode, 0) << windowsRun.Describe();
   const panel::Framebuffer linux = panel::ReadPng(Work() / "linux/window0.png");

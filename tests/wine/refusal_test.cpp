@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"SleepTooLong", "sleep 1e9\n",
                 "refused.panel:1: sleep needs seconds from 0 to 3600, not \"1e9\""},
         Refusal{"PanelFileMissing", "panel .\\no_such\\panel.cfg\n",
-                "refused.panel:1: .\\no_such\\panel.cfg: cannot read the panel file"},
+                "PanelFileMissing\\no_such\\panel.cfg: cannot read the panel file"},
         Refusal{"WaitOfMorePassesThanALine", "wait 1e18\n",
                 "refused.panel:1: 1e+18 seconds are 1.8e+19 passes at 18 a second, more than"},
         Refusal{

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Faces found through fontconfig, sized and rasterised by FreeType, with their glyphs kept.
+// Faces found through fontconfig, sized and rasterised by FreeType, with their glyphs kept; on
+// Windows chosen and rasterised by GDI (fonts_win32.cpp).
 #pragma once
 
 #include <array>

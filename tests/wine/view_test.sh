@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # panelhost.exe view under Wine on an X server of its own, with the real mouse (xdotool): a drag
-# on the first throttle lever moves it (in the JSON state of --control and on the screen), a click
-# on the flight director switch is heard through DirectSound, the window menu of a right click
-# shows the hidden throttle window, a change of the panel file is taken up, closing a window hides
-# it and closing the last ends the viewer well; Ctrl-C ends it with the exit code of a stopped
-# command.
+# on the first throttle lever moves it (in the JSON state of --control and on the screen), a
+# smaller window fits the panel and takes drags at its scale, a click on the flight director
+# switch is heard through DirectSound, the window menu of a right click shows the hidden throttle
+# window, a change of the panel file is taken up, closing a window hides it and closing the last
+# ends the viewer well; Ctrl-C ends it with the exit code of a stopped command.
 # Usage: view_test.sh PANELHOST_EXE PANEL_CFG WORK_FOLDER
 # Its Wine prefix is its own: a Wine server never serves both headless and display runs.
 set -euo pipefail
@@ -92,9 +92,32 @@ moved=$(lever)
 changed=$(/usr/bin/compare -metric AE -crop 230x200+$((cx + 600))+$((cy + 300)) shot-before.png shot-after.png null: 2>&1 || true)
 [ "${changed%% *}" -gt 0 ] 2>/dev/null || fail "the quadrant looks the same after the drag ($changed pixels differ)"
 
+# Any size: the window made smaller by the corner of its frame; the panel fits it whole, centred,
+# and the mouse reaches the levers through the new scale.
+geometry=$(xwininfo -id "$window")
+left=$(sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p' <<<"$geometry")
+top=$(sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p' <<<"$geometry")
+width=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' <<<"$geometry")
+height=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<<"$geometry")
+xdotool mousemove --sync $((left + width - 1)) $((top + height - 1)) mousedown 1 \
+  mousemove --sync $((left + 500)) $((top + 400)) mousemove --sync $((left + 600)) $((top + 420)) mouseup 1
+resized() { ! ask windows | grep -q '^window 0 .* size 900x540'; }
+await "the smaller window" resized
+read -r cw ch <<<"$(ask windows | sed -n 's/^window 0 .* size \([0-9]*\)x\([0-9]*\)$/\1 \2/p')"
+[ "$cw" -lt 900 ] && [ "$ch" -lt 540 ] || fail "the window is ${cw}x${ch} after the resize"
+scale=$((cw * 1000 / 900 < ch * 1000 / 540 ? cw * 1000 / 900 : ch * 1000 / 540))
+dw=$((900 * scale / 1000)) dh=$((540 * scale / 1000))
+ox=$((cx + (cw - dw) / 2)) oy=$((cy + (ch - dh) / 2))
+# Lever 2's knob at window pixel (691,487) of the panel.
+x=$((ox + 691 * dw / 900)) y=$((oy + 487 * dh / 540))
+xdotool mousemove "$x" "$y" mousedown 1 mousemove "$x" $((y - 20)) mousemove "$x" $((y - 50)) mouseup 1
+ask sync >/dev/null
+second=$(ask state | tail -1 | jq -r '.gauges["QM_tharsis.throttles"].elements.Lever2.y')
+[ "$second" != 0 ] && [ "$second" != null ] || fail "a drag in the smaller window left lever 2 at $second"
+
 # The attitude director's flight director switch, box (5,65,40,50) of the gauge placed at (40,210)
 # at 330/430: a click there turns the director on and is heard through DirectSound.
-xdotool mousemove $((cx + 59)) $((cy + 279)) click 1
+xdotool mousemove $((ox + 59 * dw / 900)) $((oy + 279 * dh / 540)) click 1
 ask sync >/dev/null
 state=$(ask state | tail -1)
 [ "$(jq -r .block.fdOn <<<"$state")" = 1 ] || fail "the click left the flight director off"
@@ -103,7 +126,7 @@ state=$(ask state | tail -1)
 
 # The window menu on a right click lists the hidden throttle window; choosing it shows it. The
 # menu is a second window of the program on the screen; its second line is the throttle window.
-xdotool mousemove $((cx + 296)) $((cy + 77)) click 3
+xdotool mousemove $((cx + 100)) $((cy + 40)) click 3
 await "the window menu" sh -c "[ \$(xdotool search --onlyvisible --classname panelhost.exe | wc -l) -ge 2 ]"
 menu=$(xdotool search --onlyvisible --classname panelhost.exe | grep -vx "$window" | head -1)
 menu_left=$(xwininfo -id "$menu" | sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p')

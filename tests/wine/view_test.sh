@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# panelhost.exe view under Wine on an X server of its own, with the real mouse (xdotool): a drag
+# panelhost.exe view under Wine on an X server of its own, with the real mouse (xdotool): the
+# window at --position, a drag
 # on the first throttle lever moves it (in the JSON state of --control and on the screen), a
 # smaller window fits the panel and takes drags at its scale, a click on the flight director
 # switch is heard through DirectSound, the window menu of a right click shows the hidden throttle
 # window, a change of the panel file is taken up, closing a window hides it and closing the last
-# ends the viewer well; Ctrl-C ends it with the exit code of a stopped command.
+# ends the viewer well; --fullscreen fills the screen, and Ctrl-C ends the viewer with the exit
+# code of a stopped command.
 # Usage: view_test.sh PANELHOST_EXE PANEL_CFG WORK_FOLDER
 # Its Wine prefix is its own: a Wine server never serves both headless and display runs.
 set -euo pipefail
@@ -60,7 +62,7 @@ wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /
 mkfifo control
 sleep 3600 >control 2>/dev/null </dev/null &
 pids+=($!)
-wine "$host" view "$panel" --control --position 0,0 <control >view.out 2>view.err &
+wine "$host" view "$panel" --control --position 30,20 <control >view.out 2>view.err &
 view=$!
 pids+=($view)
 await "the viewer's ready line" grep -q '^ready' view.out
@@ -105,6 +107,7 @@ resized() { ! ask windows | grep -q '^window 0 .* size 900x540'; }
 await "the smaller window" resized
 read -r cw ch <<<"$(ask windows | sed -n 's/^window 0 .* size \([0-9]*\)x\([0-9]*\)$/\1 \2/p')"
 [ "$cw" -lt 900 ] && [ "$ch" -lt 540 ] || fail "the window is ${cw}x${ch} after the resize"
+[ "$left,$top" = 30,20 ] || fail "--position 30,20 put the window at $left,$top"
 scale=$((cw * 1000 / 900 < ch * 1000 / 540 ? cw * 1000 / 900 : ch * 1000 / 540))
 dw=$((900 * scale / 1000)) dh=$((540 * scale / 1000))
 ox=$((cx + (cw - dw) / 2)) oy=$((cy + (ch - dh) / 2))
@@ -161,13 +164,15 @@ status=0
 wait "$view" || status=$?
 [ "$status" = 0 ] || fail "the viewer ended with $status"
 
-# Ctrl-C (SIGINT, which Wine hands to the console program as Ctrl-C) ends it as it ends any
-# command: the gauges killed, exit 130.
+# --fullscreen fills the screen; Ctrl-C (SIGINT, which Wine hands to the console program as
+# Ctrl-C) ends the viewer as it ends any command: the gauges killed, exit 130.
 : >view.out
-wine "$host" view "$panel" --control <control >view.out 2>view.err &
+wine "$host" view "$panel" --control --fullscreen <control >view.out 2>view.err &
 view=$!
 pids+=($view)
 await "the viewer's ready line" grep -q '^ready' view.out
+ask windows | grep -q '^window 0 "Main Panel" shown at 0,0 size 1280x800$' ||
+  fail "--fullscreen did not fill the screen: $(ask windows)"
 kill -INT "$view"
 status=0
 wait "$view" || status=$?

@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # panelhost.exe view under Wine on an X server of its own, with the real mouse (xdotool): the
-# window at --position, a drag
-# on the first throttle lever moves it (in the JSON state of --control and on the screen), a
-# smaller window fits the panel and takes drags at its scale, a click on the flight director
-# switch is heard through DirectSound, the window menu of a right click shows the hidden throttle
-# window, a change of the panel file is taken up, closing a window hides it and closing the last
-# ends the viewer well; --fullscreen fills the screen, and Ctrl-C ends the viewer with the exit
-# code of a stopped command.
+# window at --position, a drag on the first throttle lever moves it (in the JSON state of
+# --control and on the screen), a smaller window fits the panel and takes drags at its scale, a
+# click on the flight director switch is heard through DirectSound, the window menu of a right
+# click shows the hidden throttle window, a change of the panel file is taken up, closing a window
+# hides it and closing the last ends the viewer well; --fullscreen fills the screen, and Ctrl-C
+# ends the viewer with the exit code of a stopped command.
 # Usage: view_test.sh PANELHOST_EXE PANEL_CFG WORK_FOLDER
 # Its Wine prefix is its own: a Wine server never serves both headless and display runs.
 set -euo pipefail

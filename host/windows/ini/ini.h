@@ -2,8 +2,8 @@
 // The INI reader of the Windows build: the calls of inih that the panel reader makes, with the
 // behaviour of Debian's inih build (lines of at most INI_MAX_LINE bytes, ';' and '#' starting a
 // comment line, ';' after a blank starting an inline comment, '=' or ':' between name and value,
-// a byte-order mark skipped, an indented line continuing the value before it). Debian ships inih
-// as a Linux library only, so the Windows build reads panel files through this one.
+// a byte-order mark skipped, an indented line continuing the value before it, as it stands). Debian
+// ships inih as a Linux library only, so the Windows build reads panel files through this one.
 #pragma once
 
 #ifdef __cplusplus

@@ -54,9 +54,8 @@ extern "C" int ini_parse_stream(ini_reader reader, void* stream, ini_handler han
     const std::string start = indent < line.size() ? line.substr(indent) : std::string();
     if (!start.empty() && (start[0] == ';' || start[0] == '#')) continue;
     if (!previousName.empty() && !start.empty() && indent > 0) {
-      // A continuation of the value before, inline comment removed.
-      const std::string value = RightTrimmed(start.substr(0, FindStopOrComment(start, 0, nullptr)));
-      if (!handler(user, section.c_str(), previousName.c_str(), value.c_str()) && !error)
+      // A continuation of the value before, as it stands: inih takes no inline comment off it.
+      if (!handler(user, section.c_str(), previousName.c_str(), start.c_str()) && !error)
         error = lineNumber;
       continue;
     }

@@ -175,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         PanelFile{"CommentsAndUnusedLines", "// a designer's note\n" + kHead +
                                                 "; inih's comment\ngauge00=Vexo_EADI, 1, 2 ; "
                                                 "inline\nsomething odd\n[Views]\nVIEW=1\n"},
+        PanelFile{"SizeAsOneNumber", kHead + "size_mm=640\ngauge00=Vexo_EADI, 1, 2\n"},
         PanelFile{"NotANumber", kHead + "gauge00=Vexo_EADI, ten, 20\n"},
         PanelFile{"ShortGaugeLine", kHead + "gauge00=Vexo_EADI, 1\n"},
         PanelFile{"ZeroWidth", kHead + "gauge00=Vexo_EADI, 1, 2, 0\n"},

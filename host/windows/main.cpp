@@ -144,6 +144,18 @@ int Main(int argc, char** argv) {
       ->required();
   bitmaps->add_option("FOLDER", folder, "where the .bitmap files go")->required();
 
+  panel::cli::BlockRequest blockRequest;
+  CLI::App* block = app.add_subcommand(
+      "block",
+      "read, set and toggle the shared instrument block \"KBX57\" like a sibling instrument: "
+      "block | block get fdOn | block set 28 1 | block toggle fdHeadingSelect");
+  block->add_option("ACTION", blockRequest.action, "show (the default), get, set or toggle");
+  block->add_option("WORD", blockRequest.word,
+                    "fdOn, fdHeadingSelect, altitudeReadoutSelect, or a byte offset 0..32");
+  block->add_option("VALUE", blockRequest.value, "for set: a 32-bit integer, decimal or 0x hex");
+  block->add_flag("--all", blockRequest.allWords, "show all nine words, not only the named ones");
+  block->add_flag("--json", blockRequest.json, "show the words as one JSON object");
+
   panel::windows::ViewRun viewRun;
   CLI::App* view = app.add_subcommand(
       "view",
@@ -180,6 +192,7 @@ int Main(int argc, char** argv) {
   if (*vars) return panel::cli::Vars(varsJson);
   if (*bitmaps) return Bitmaps(bitmapModule, folder);
   if (*view) return panel::windows::View(viewRun);
+  if (*block) return panel::cli::Block(blockRequest);
   return 2;
 }
 

@@ -66,10 +66,6 @@ class ControlLines {
     InitializeCriticalSection(&lock_);
     thread_ = CreateThread(nullptr, 0, &ControlLines::Read, this, 0, nullptr);
   }
-  ~ControlLines() {
-    // The reader may be blocked in a read for ever: the process ends it.
-    if (thread_) CloseHandle(thread_);
-  }
   ControlLines(const ControlLines&) = delete;
   ControlLines& operator=(const ControlLines&) = delete;
 
@@ -185,7 +181,9 @@ class Viewer {
     downArrow_ = ArrowCursor(false);
     panel_.Pass();
     OpenWindows();
-    if (run.control) control_ = std::make_unique<ControlLines>();
+    // Never freed: its reader thread may still wait in a read of standard input when the viewer
+    // ends, and the process ends it there.
+    if (run.control) control_ = new ControlLines();
   }
 
   ~Viewer() {
@@ -671,7 +669,7 @@ class Viewer {
   panels::FileWatch watch_;
   std::optional<Held> held_;
   std::optional<uint64_t> syncAfter_;
-  std::unique_ptr<ControlLines> control_;
+  ControlLines* control_ = nullptr;
   HCURSOR upArrow_ = nullptr, downArrow_ = nullptr;
   bool quit_ = false;
   std::chrono::steady_clock::time_point start_, nextWatch_;

@@ -246,9 +246,22 @@ Box Ink(const panel::Framebuffer& frame, const Box& box) {
   return ink;
 }
 
-TEST_F(WineTest, TheExampleWindowIsTheLinuxPictureOutsideItsTextsAndItsTextsSitAlike) {
-  const std::string script = "panel " + (kExamplePanel / "panel.cfg").string() +
-                             "\nclick window 0 200 380\npass\npng window 0 window0.png\n";
+struct PanelScript {
+  const char* name;
+  const char* lines;  // after the line that loads the example panel; they end in png window 0
+};
+
+std::ostream& operator<<(std::ostream& out, const PanelScript& script) {
+  return out << script.name;
+}
+
+class WindowPictureTest : public WineTest, public testing::WithParamInterface<PanelScript> {};
+
+// The same state after the panel lines (events, variables, block, gauges, windows), and the
+// same window outside the texts.
+TEST_P(WindowPictureTest, IsTheLinuxPictureOutsideItsTextsAndItsTextsSitAlike) {
+  const std::string script =
+      "panel " + (kExamplePanel / "panel.cfg").string() + "\n" + GetParam().lines;
   // Each script in a folder of its own, where its picture goes.
   for (const char* side : {"linux", "windows"}) {
     std::filesystem::create_directories(Work() / side);
@@ -260,6 +273,15 @@ TEST_F(WineTest, TheExampleWindowIsTheLinuxPictureOutsideItsTextsAndItsTextsSitA
       RunWindows({"run", "windows/window.panel", "--json", "--sim-dir", Work().string()}, Work());
   ASSERT_EQ(linuxRun.exitCode, 0) << Described(linuxRun);
   ASSERT_EQ(windowsRun.exitCode, 0) << windowsRun.Describe();
+  auto linuxState = nlohmann::ordered_json::parse(linuxRun.out);
+  auto windowsState = nlohmann::ordered_json::parse(windowsRun.out);
+  for (const char* part : {"sound", "messages"}) {  // the silent device and DirectSound differ
+    linuxState.erase(part);
+    windowsState.erase(part);
+  }
+  const std::vector<std::string> differences = JsonDifferences(linuxState, windowsState);
+  EXPECT_TRUE(differences.empty()) << "Linux (here) and Windows (there) differ:\n"
+                                   << differences.front();
   const panel::Framebuffer linux = panel::ReadPng(Work() / "linux/window0.png");
   const panel::Framebuffer windows = panel::ReadPng(Work() / "windows/window0.png");
   ASSERT_EQ(windows.width, linux.width);
@@ -297,6 +319,20 @@ TEST_F(WineTest, TheExampleWindowIsTheLinuxPictureOutsideItsTextsAndItsTextsSitA
   }
   EXPECT_GT(inked, 0) << "no text showed in the window";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, WindowPictureTest,
+    testing::Values(
+        PanelScript{"AClickInTheWindow",
+                    "click window 0 200 380\npass\npng window 0 window0.png\n"},
+        // The flight director switch through its placed box, a lever dragged by its
+        // window's ident, crisp scaling and a coloured outside.
+        PanelScript{
+            "PlacedLinesNearestAndOutside",
+            "sampling nearest\noutside 0x336699\nclick placed 0:00 19 69\nexpect block fdOn 1\n"
+            "drag window MAIN_PANEL 625 487 625 440 626 400\ndrag placed "
+            "QM_tharsis.throttles 73 150 73 60\npass 3\npng window 0 window0.png\n"}),
+    [](const testing::TestParamInfo<PanelScript>& info) { return info.param.name; });
 
 // ---- the simulator folder ----
 

@@ -52,7 +52,7 @@ int Info(const std::string& module) {
   if (module.empty()) {
     std::cerr << "panelhost info: name a gauge (searched in PANEL_GAUGE_PATH), a module file or a "
                  "panel file (.cfg)";
-    const std::filesystem::path example = ShareFolder() / "panels/jet/panel.cfg";
+    const std::filesystem::path example = ShareFolder() / "panels" / "jet" / "panel.cfg";
     std::error_code error;
     if (!ShareFolder().empty() && std::filesystem::is_regular_file(example, error))
       std::cerr << "; the example panel: panelhost info " << example.string();

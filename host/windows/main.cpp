@@ -99,8 +99,8 @@ int Bitmaps(const std::string& module, const std::filesystem::path& folder) {
 
 int Main(int argc, char** argv) {
   CLI::App app{
-      "panelhost.exe: runs gauge modules headless (scripts, PNG, JSON) and checks panel "
-      "files"};
+      "panelhost.exe: runs gauge modules headless (scripts, PNG, JSON), checks panel files and "
+      "shows them in windows"};
   app.require_subcommand(1);
   // Arguments are paths such as /work/panel/x.panel under Wine: a leading '/' is no option.
   app.allow_windows_style_options(false);

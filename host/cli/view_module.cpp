@@ -8,7 +8,8 @@ extern "C" __attribute__((visibility("default"))) int panelhost_view(
   if (panel::panels::NamesPanelFile(options.modules))
     return panel::panels::RunPanelView({options.modules[0], options.script,
                                         static_cast<double>(options.scale), options.passesPerSecond,
-                                        options.control, options.feed, request.windows});
+                                        options.control, options.realAudio, options.feed,
+                                        request.windows});
   return panel::viewer::Run(options);
 }
 

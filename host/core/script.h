@@ -138,11 +138,14 @@ class Script {
  public:
   // The most passes one line may run (a pass count, or a wait or ramp at the rate in force).
   static constexpr int64_t kMostPasses = 100'000'000;
+  // The largest script file Load reads (a long recorded flight is a few megabytes).
+  static constexpr std::uintmax_t kMostScriptBytes = 64u << 20;
 
   // Reads and checks the whole script against the panel, opening the modules it loads (their
   // gauges are installed when the load line runs). Throws Error "FILE:LINE: what" for the first
-  // line that does not parse or names something unknown. The files the script writes (png) go to
-  // `outputs` when it is given, else beside the script.
+  // line that does not parse or names something unknown, and for a file that is not a regular
+  // file or is larger than kMostScriptBytes. The files the script writes (png) go to `outputs`
+  // when it is given, else beside the script.
   static Script Load(const std::filesystem::path& file, Panel& panel,
                      const ScriptExtensions& extensions = {},
                      const std::filesystem::path& outputs = {});

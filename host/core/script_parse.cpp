@@ -487,6 +487,12 @@ Script Script::Parse(std::string_view text, const std::string& fileName, Panel& 
 
 Script Script::Load(const std::filesystem::path& file, Panel& panel,
                     const ScriptExtensions& extensions, const std::filesystem::path& outputs) {
+  // A script has a script's size: a sparse or runaway file is refused before it is read.
+  std::error_code error;
+  if (const std::uintmax_t size = std::filesystem::file_size(file, error);
+      !error && size > kMostScriptBytes)
+    throw Error(file.string() + ": cannot read the script: " + std::to_string(size) +
+                " bytes, more than the " + std::to_string(kMostScriptBytes) + " a script may have");
   const std::string text = ReadRegularFile(file, "script");
   std::error_code unplaced;
   const std::filesystem::path absolute = std::filesystem::absolute(file, unplaced);

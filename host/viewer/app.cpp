@@ -80,7 +80,8 @@ void App::FitWindow(int scale) {
   UpdateLayout();
   const int32_t width = layout_.size.width * scale + static_cast<int32_t>(kInspectorWidth);
   const int32_t height = std::max(layout_.size.height * scale, 640);
-  window_.Resize(width, height);
+  // On a small display the panel takes what the inspector leaves of it.
+  window_.FitOnDisplay(width, height);
   UpdateLayout();
 }
 

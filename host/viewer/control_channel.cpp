@@ -20,8 +20,14 @@ ControlChannel::~ControlChannel() {
 }
 
 void ControlChannel::Read() {
-  std::string pending;
+  ControlLines assembler;
+  std::vector<ControlLine> arrived;
   char buffer[4096];
+  auto wake = [this] {
+    SDL_Event event{};
+    event.type = wakeEvent_;
+    SDL_PushEvent(&event);
+  };
   while (!stop_) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     // Short, so that a closing viewer is not kept waiting for this thread.
@@ -30,28 +36,29 @@ void ControlChannel::Read() {
     const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
     if (count <= 0) {
       closed_ = true;
+      wake();  // the loop ends at once, not at its next event
       return;
     }
-    pending.append(buffer, static_cast<size_t>(count));
-    for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-      std::string line = pending.substr(0, end);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      pending.erase(0, end + 1);
-      {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(std::move(line));
-      }
-      SDL_Event wake{};
-      wake.type = wakeEvent_;
-      SDL_PushEvent(&wake);
+    arrived.clear();
+    assembler.Add({buffer, static_cast<size_t>(count)}, arrived);
+    if (arrived.empty()) continue;
+    {
+      std::lock_guard lock(mutex_);
+      for (ControlLine& line : arrived) lines_.push_back(std::move(line));
     }
+    wake();
   }
 }
 
 std::optional<std::string> ControlChannel::NextLine() {
   std::lock_guard lock(mutex_);
+  // A line too long to take is answered here, in its place among the others.
+  while (!lines_.empty() && lines_.front().tooLong) {
+    lines_.pop_front();
+    Answer(TooLongLineAnswer());
+  }
   if (lines_.empty()) return std::nullopt;
-  std::string line = std::move(lines_.front());
+  std::string line = std::move(lines_.front().text);
   lines_.pop_front();
   return line;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "host/core/control_lines.h"
+
 namespace panel::viewer {
 
 // Reads lines from standard input on a thread of its own and wakes the window's loop with an SDL
@@ -22,6 +24,7 @@ class ControlChannel {
   ControlChannel(const ControlChannel&) = delete;
   ControlChannel& operator=(const ControlChannel&) = delete;
 
+  // The next line; a line longer than kLongestControlLine is answered as refused on the way.
   std::optional<std::string> NextLine();
   bool Closed() const { return closed_; }  // standard input has ended
   static void Answer(const std::string& line);
@@ -33,7 +36,7 @@ class ControlChannel {
   std::atomic<bool> stop_{false};
   std::atomic<bool> closed_{false};
   std::mutex mutex_;
-  std::deque<std::string> lines_;
+  std::deque<ControlLine> lines_;
   std::thread reader_;
 };
 

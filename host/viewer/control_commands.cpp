@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The control channel's commands: each does what the inspector's widget or the key for it does.
 #include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "host/core/control_lines.h"
 #include "host/core/error.h"
 #include "host/core/nearest.h"
 #include "host/core/picture.h"
@@ -18,31 +17,23 @@ namespace panel::viewer {
 
 namespace {
 
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
-double NumberFrom(const std::string& text, const char* what) {
-  errno = 0;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno == ERANGE)
-    throw Error(std::string(what) + " must be a number, not \"" + text + "\"");
-  return value;
+double NumberFrom(const std::string& text, const char* what, double lowest, double highest) {
+  return ControlNumber(text, what, lowest, highest);
 }
 
 long long WholeFrom(const std::string& text, const char* what, long long lowest,
                     long long highest) {
-  errno = 0;
-  char* end = nullptr;
-  const long long value = std::strtoll(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || errno == ERANGE || value < lowest || value > highest)
-    throw Error(std::string(what) + " must be a whole number from " + std::to_string(lowest) +
-                " to " + std::to_string(highest) + ", not \"" + text + "\"");
-  return value;
+  return ControlWhole(text, what, lowest, highest);
+}
+
+// A file the viewer writes goes into a folder that is already there: a mistyped path is an
+// error, not a new tree of folders.
+void CheckFolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) return;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error))
+    throw Error(Excerpt(folder.string(), 512) + ": no such folder");
 }
 
 void Expect(const std::vector<std::string>& words, size_t count, const char* usage) {
@@ -59,7 +50,7 @@ std::string Show(double value) {
 }  // namespace
 
 std::optional<std::string> App::Control(const std::string& line) {
-  const std::vector<std::string> words = Words(line);
+  const std::vector<std::string> words = ControlWords(line);
   if (words.empty()) return std::nullopt;
   const std::string& verb = words[0];
   try {
@@ -69,7 +60,7 @@ std::optional<std::string> App::Control(const std::string& line) {
       const auto id = static_cast<uint32_t>(WholeFrom(words[1], "a variable id", 0, UINT32_MAX));
       if (!FindVariable(id) && !session_->VariablesRead().contains(id))
         throw Error("unknown variable " + words[1]);
-      session_->SetVariable(id, NumberFrom(words[2], "a value"));
+      session_->SetVariable(id, NumberFrom(words[2], "a value", -1e300, 1e300));
       return "ok " + Show(panel.Variables().Value(id));
     }
     if (verb == "bit") {
@@ -109,12 +100,12 @@ std::optional<std::string> App::Control(const std::string& line) {
     }
     if (verb == "rate") {
       Expect(words, 2, "rate PASSES-PER-SECOND");
-      session_->SetRate(NumberFrom(words[1], "a rate"), Now());
+      session_->SetRate(NumberFrom(words[1], "a rate", kLeastRate, kMostRate), Now());
       return "ok";
     }
     if (verb == "speed") {
       Expect(words, 2, "speed FACTOR");
-      session_->SetSpeed(NumberFrom(words[1], "a speed"), Now());
+      session_->SetSpeed(NumberFrom(words[1], "a speed", -1e300, 1e300), Now());
       return "ok";
     }
     if (verb == "where") {
@@ -143,11 +134,13 @@ std::optional<std::string> App::Control(const std::string& line) {
     }
     if (verb == "screenshot") {
       Expect(words, 2, "screenshot FILE");
+      CheckFolderOf(words[1]);
       WritePng(panel.PanelPicture(), words[1]);
       return "ok " + words[1];
     }
     if (verb == "window") {
       Expect(words, 2, "window FILE");
+      CheckFolderOf(words[1]);
       windowShotPending_ = words[1];
       return std::nullopt;
     }
@@ -178,7 +171,7 @@ std::optional<std::string> App::Control(const std::string& line) {
     throw Error("unknown command \"" + verb + "\"" + DidYouMean(verb, verbs) + " (" +
                 kControlCommands + ")");
   } catch (const Error& error) {
-    return std::string("error: ") + error.what();
+    return "error: " + Excerpt(error.what(), 2048);
   }
 }
 

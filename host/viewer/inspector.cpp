@@ -348,17 +348,20 @@ void Inspector::DrawLog(Session& session) {
   ImGui::EndChild();
 }
 
+std::string FeedBannerText(const feed::FeedStatus& status) {
+  if (!status.stale) return "";
+  return status.records == 0 ? "FEED: waiting for the first record"
+         : status.state == "ended"
+             ? "FEED ENDED: the recording is over, values held"
+             : "FEED STALE: no record for " +
+                   std::to_string(static_cast<int>(status.age.value_or(0))) + " s, values held";
+}
+
 void DrawFeedBanner(const Session& session) {
   const feed::Feed* feed = session.LiveFeed();
   if (!feed) return;
-  const feed::FeedStatus status = feed->Status();
-  if (!status.stale) return;
-  const std::string text = status.records == 0 ? "FEED: waiting for the first record"
-                           : status.state == "ended"
-                               ? "FEED ENDED: the recording is over, values held"
-                               : "FEED STALE: no record for " +
-                                     std::to_string(static_cast<int>(status.age.value_or(0))) +
-                                     " s, values held";
+  const std::string text = FeedBannerText(feed->Status());
+  if (text.empty()) return;
   ImDrawList* draw = ImGui::GetForegroundDrawList();
   const ImVec2 size = ImGui::CalcTextSize(text.c_str());
   draw->AddRectFilled(ImVec2(4, 4), ImVec2(16 + size.x, 12 + size.y), IM_COL32(170, 20, 20, 230));

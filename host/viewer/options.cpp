@@ -32,10 +32,14 @@ void DescribeOptions(CLI::App& view, ViewerOptions& options) {
       ->capture_default_str();
   view.add_flag("--smooth", options.smooth,
                 "scale smoothly (filtered) instead of in crisp whole pixels");
-  view.add_option("--rate", options.passesPerSecond, "panel passes per second")
-      ->check(CLI::PositiveNumber)
+  view.add_option("--rate", options.passesPerSecond, "panel passes per second, 0.1 to 1000")
+      ->check(CLI::Range(0.1, 1000.0))
       ->capture_default_str();
   view.add_flag("--paused", options.paused, "start with the panel paused");
+  view.add_flag("--audio", options.realAudio,
+                "play on the system's sound device even where it does not open (the modules then "
+                "show their box about it); by default a system without one plays on a silent "
+                "output, and says so once");
   view.add_option("--shots", options.shots, "folder for the screenshots of the s key")
       ->capture_default_str();
   view.add_flag("--control", options.control,

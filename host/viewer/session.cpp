@@ -134,6 +134,9 @@ void Session::SetPaused(bool paused, double now) {
 }
 
 void Session::SetRate(double passesPerSecond, double now) {
+  if (!(passesPerSecond >= kLeastRate && passesPerSecond <= kMostRate))
+    throw Error("the rate must be from 0.1 to 1000 passes a second, not " +
+                std::to_string(passesPerSecond));
   panel_->SetPassesPerSecond(passesPerSecond);
   rate_ = passesPerSecond;
   anchored_ = false;

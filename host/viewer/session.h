@@ -29,6 +29,10 @@ struct LogLine {
 // A stalled window (a modal box, a dragged title bar) catches up this many passes at most.
 inline constexpr uint64_t kMostPassesAtOnce = 16;
 
+// The pass rates the viewers take: from one pass in ten seconds to a thousand a second.
+inline constexpr double kLeastRate = 0.1;
+inline constexpr double kMostRate = 1000;
+
 class Session {
  public:
   // Shows a module's message box and returns the button chosen; called on the window's thread.
@@ -56,6 +60,7 @@ class Session {
   // The clock. Passes run at the panel rate of panel time; while paused only Step makes one.
   bool Paused() const { return paused_; }
   void SetPaused(bool paused, double now);
+  // Throws Error for a rate outside kLeastRate..kMostRate.
   void SetRate(double passesPerSecond, double now);
   // Panel seconds per second of the window's clock: 1 runs the panel in real time, 10 plays a
   // long flight ten times as fast (at most a few passes per look, see Advance).

@@ -29,11 +29,23 @@ std::optional<std::string> MissingDisplay() {
          "SDL_VIDEODRIVER=dummy runs without one)";
 }
 
+void ChooseSoundOutput(bool realAudio) {
+  if (realAudio) return;
+  const std::string problem = platform::SoundDeviceProblem();
+  if (problem.empty()) return;
+  std::cerr << "panelhost view: no sound device opens here (" << Excerpt(problem, 200)
+            << "): the sounds play on a silent output (--audio tries the device anyway)\n";
+  // The driver it names is the one that failed: the silent output takes its place.
+  ::unsetenv("SDL_AUDIODRIVER");
+  platform::SetSilentAudio(true);
+}
+
 int Run(const ViewerOptions& options) {
   if (auto missing = MissingDisplay()) {
     std::cerr << *missing << "\n";
     return 2;
   }
+  ChooseSoundOutput(options.realAudio);
   // Before SDL starts, so that a stop signal reaches the loop and SDL installs no handler of its
   // own over ours.
   CatchStopSignals();

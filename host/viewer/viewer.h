@@ -23,7 +23,8 @@ struct ViewerOptions {
   bool smooth = false;
   double passesPerSecond = 18.0;
   bool paused = false;
-  bool control = false;  // commands on standard input, answers on standard output
+  bool control = false;    // commands on standard input, answers on standard output
+  bool realAudio = false;  // --audio: the system's sound device even where it does not open
   std::filesystem::path shots = ".";
   feed::FeedSettings feed;  // --feed: FlightGear live or a recorded flight; empty source: none
 };
@@ -34,6 +35,11 @@ void DescribeOptions(CLI::App& view, ViewerOptions& options);
 // Why no window can open here, or nothing when one can: without DISPLAY, WAYLAND_DISPLAY and
 // SDL_VIDEODRIVER there is no display to open.
 std::optional<std::string> MissingDisplay();
+
+// Before any module loads: where the system's sound device does not open, the sounds play on
+// the silent output the headless commands use, and one line on stderr says so; `realAudio`
+// (--audio) keeps the device, and the modules' own box about its failure.
+void ChooseSoundOutput(bool realAudio);
 
 // Opens the window and runs until it is closed, its control input ends or SIGTERM or SIGINT
 // comes. Returns the exit code: 128 + the signal after a signal, 0 after a normal close, 2

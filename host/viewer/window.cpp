@@ -4,6 +4,7 @@
 
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -124,6 +125,20 @@ void Window::Size(int32_t& width, int32_t& height) const {
 }
 
 void Window::Resize(int32_t width, int32_t height) { SDL_SetWindowSize(window_, width, height); }
+
+void Window::FitOnDisplay(int32_t width, int32_t height) {
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+    SDL_GetDisplayBounds(display, &usable);
+  if (usable.w > 0 && usable.h > 0) {
+    width = std::min(width, usable.w);
+    height = std::min(height, usable.h);
+  }
+  SDL_SetWindowSize(window_, width, height);
+  SDL_SetWindowPosition(window_, static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
+                        static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)));
+}
 
 void Window::Upload(const Framebuffer& picture, std::span<const render::PixelRect> changed) {
   uploadedPixels_ = 0;

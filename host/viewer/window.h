@@ -33,6 +33,9 @@ class Window {
   unsigned long NativeId() const;
   void Size(int32_t& width, int32_t& height) const;
   void Resize(int32_t width, int32_t height);
+  // Resizes the window to at most its display's usable area and centres it there, so that all of
+  // it shows, with or without a window manager.
+  void FitOnDisplay(int32_t width, int32_t height);
 
   // The panel as last drawn: only the rectangles `changed` since the last upload are uploaded,
   // all of it into a new texture.

@@ -35,6 +35,26 @@ int OpenAudioDevices() { return openDevices; }
 
 void SetSilentAudio(bool silent) { silentOutput = silent; }
 
+std::string SoundDeviceProblem() {
+  const SdlAudio* sdl = LoadSdlAudio();
+  if (!sdl) return "SDL cannot be loaded";
+  sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) return sdl->GetError();
+  RouteAlsaMessages();
+  SDL_AudioSpec wanted{};
+  wanted.freq = kDeviceRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = kDeviceChannels;
+  wanted.samples = kDeviceFramesPerCallback;
+  SDL_AudioSpec obtained{};
+  const SDL_AudioDeviceID id = sdl->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  std::string problem = id == 0 ? std::string(sdl->GetError()) : std::string();
+  if (id == 0 && problem.empty()) problem = "no output device";
+  if (id != 0) sdl->CloseAudioDevice(id);
+  sdl->QuitSubSystem(SDL_INIT_AUDIO);
+  return problem;
+}
+
 std::shared_ptr<AudioDevice> AudioDevice::Open() {
   std::shared_ptr<AudioDevice> device(new AudioDevice);
   // The silent output is a clock of our own rather than SDL's silent driver, which sleeps two

@@ -36,6 +36,11 @@ PANEL_PLATFORM_CONTROL void SetModuleFolder(const std::string& folder);
 // as a card would, whatever SDL_AUDIODRIVER names. Off by default: the system's device.
 PANEL_PLATFORM_CONTROL void SetSilentAudio(bool silent);
 
+// Why the system's sound device (SDL's default output, or the driver SDL_AUDIODRIVER names)
+// does not open, or "" when it opens. Opened and closed again at once; libasound's lines stay off
+// stderr as for every device.
+PANEL_PLATFORM_CONTROL std::string SoundDeviceProblem();
+
 // Counts since the process started or since ResetSoundCounters.
 struct SoundCounters {
   uint64_t plays;    // successful IDirectSoundBuffer::Play calls

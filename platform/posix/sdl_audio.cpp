@@ -35,7 +35,8 @@ std::optional<SdlAudio> Load() {
                         Find(library, "SDL_PauseAudioDevice", sdl.PauseAudioDevice) &&
                         Find(library, "SDL_CloseAudioDevice", sdl.CloseAudioDevice) &&
                         Find(library, "SDL_BuildAudioCVT", sdl.BuildAudioCVT) &&
-                        Find(library, "SDL_ConvertAudio", sdl.ConvertAudio);
+                        Find(library, "SDL_ConvertAudio", sdl.ConvertAudio) &&
+                        Find(library, "SDL_GetError", sdl.GetError);
   if (!complete) return std::nullopt;
   return sdl;
 }

@@ -19,6 +19,7 @@ struct SdlAudio {
   decltype(&::SDL_CloseAudioDevice) CloseAudioDevice;
   decltype(&::SDL_BuildAudioCVT) BuildAudioCVT;
   decltype(&::SDL_ConvertAudio) ConvertAudio;
+  decltype(&::SDL_GetError) GetError;
 };
 
 // SDL's functions, loaded at the first call and kept for the life of the process (SDL's audio

@@ -3,7 +3,12 @@
 // pointer and key events through xdotool, each window's screenshot, the window menu's keys and a
 // live reload of the panel file.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -32,6 +37,27 @@ std::string PanelText(int throttleX) {
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Geometry GeometryOn(const XDisplay& display, const std::string& id) {
+  const ToolResult shell = display.Tool({"/usr/bin/xdotool", "getwindowgeometry", "--shell", id});
+  Geometry geometry;
+  std::istringstream lines(shell.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("X=")) geometry.x = std::stoi(line.substr(2));
+    if (line.starts_with("Y=")) geometry.y = std::stoi(line.substr(2));
+    if (line.starts_with("WIDTH=")) geometry.width = std::stoi(line.substr(6));
+    if (line.starts_with("HEIGHT=")) geometry.height = std::stoi(line.substr(7));
+  }
+  return geometry;
+}
+
+const std::string kJet =
+    (std::filesystem::path(PANEL_TEST_SHARE_DIR) / "panels/jet/panel.cfg").string();
 
 class PanelViewerWindows : public ::testing::Test {
  protected:
@@ -95,6 +121,8 @@ class PanelViewerWindows : public ::testing::Test {
     return answer.starts_with("ok ") ? nlohmann::json::parse(answer.substr(3))
                                      : nlohmann::json::object();
   }
+
+  std::string Errors() const { return ReadText(folder_.Path() / "viewer.stderr"); }
 
   std::unique_ptr<XDisplay> display_;
   TempFolder folder_;
@@ -183,10 +211,28 @@ TEST_F(PanelViewerWindows, AChangedPanelFileIsTakenUpWithoutARestart) {
   const Framebuffer after = Shot(ids_[0]);
   EXPECT_NE(after.At(250, 150), kGrey) << "the gauge is not drawn at its new place";
   EXPECT_EQ(after.At(30, 150), kGrey) << "the gauge is still drawn at its old place";
-  // A broken file keeps the panel as it was.
-  std::ofstream(panelFile_) << "[Window Titles]\nWindow00=Main Panel\n";
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(State()["windows"][0]["gauges"][0]["box"][0], 200);
+  // A file cut short as an editor saves it, or one that no longer holds a window, keeps the panel
+  // and its windows as they were, and says why.
+  const std::string windows = viewer_->Ask("windows");
+  for (const char* text : {"", "[Window Titles]\nWindow00=Main Panel\n"}) {
+    SCOPED_TRACE(text);
+    const std::string before = Errors();
+    const auto said = std::count(before.begin(), before.end(), '\n');
+    std::ofstream(panelFile_) << text;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          const std::string errors = Errors();
+          return std::count(errors.begin(), errors.end(), '\n') > said;
+        },
+        15s))
+        << "the changed file was not read";
+    const std::string errors = Errors();
+    const std::string last = errors.substr(errors.rfind('\n', errors.size() - 2) + 1);
+    EXPECT_TRUE(last.starts_with("panelhost view: " + panelFile_.string())) << last;
+    EXPECT_EQ(last.find("reloaded"), std::string::npos) << last;
+    EXPECT_EQ(viewer_->Ask("windows"), windows) << "the windows were closed";
+    EXPECT_EQ(State()["windows"][0]["gauges"][0]["box"][0], 200);
+  }
   EXPECT_TRUE(viewer_->Running());
 }
 
@@ -301,6 +347,251 @@ TEST(PanelViewerExample, TheExamplePanelFitsAResizedWindowAndTakesClicks) {
   const auto sky = where(40 + 206 * 330 / 430, 210 + 130 * 315 / 411);
   const uint32_t blue = shot.At(sky.first, sky.second);
   EXPECT_GT(blue & 0xFF, (blue >> 16) & 0xFF) << std::hex << blue;
+  EXPECT_EQ(viewer.Quit(), 0);
+}
+
+// What a viewer run without a control channel says on stderr and exits with.
+struct Outcome {
+  int exitCode = -1;
+  std::string errors;
+};
+
+Outcome RunToItsEnd(const XDisplay& display, const TempFolder& folder,
+                    const std::vector<std::string>& arguments) {
+  const auto errors = folder.Path() / "viewer.stderr";
+  ViewerProcess viewer(display, arguments, kBuildDir, errors, {}, false);
+  EXPECT_TRUE(WaitFor([&] { return !viewer.Running(); }, 20s)) << "the viewer is still running";
+  return {viewer.Terminate(5s), ReadText(errors)};
+}
+
+TEST(PanelViewerExample, APanelWithNothingToShowSaysSoAndExitsTwo) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  TempFolder folder;
+  const auto hidden = folder.Write("hidden.cfg",
+                                   "[Window Titles]\nWindow00=Main\nWindow01=Quadrant\n"
+                                   "[Window00]\nsize_mm=100,100\nvisible=0\n"
+                                   "[Window01]\nsize_mm=100,100\nvisible=0\n");
+  const Outcome outcome = RunToItsEnd(display, folder, {hidden.string()});
+  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_NE(outcome.errors.find(hidden.string() + ": nothing to show: none of its 2 windows is "
+                                                  "visible"),
+            std::string::npos)
+      << outcome.errors;
+}
+
+TEST(PanelViewerExample, EndsCleanlyOnAStopSignalOrTheEndOfItsInput) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  struct Case {
+    const char* what;
+    bool control;
+    int signal;  // 0: the control input ends
+    int exitCode;
+  };
+  const Case cases[] = {{"SIGTERM under control", true, SIGTERM, 128 + SIGTERM},
+                        {"SIGINT under control", true, SIGINT, 128 + SIGINT},
+                        {"SIGTERM", false, SIGTERM, 128 + SIGTERM},
+                        {"input closed", true, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const auto errors = folder.Path() / "viewer.stderr";
+    ViewerProcess viewer(display, {kJet}, kBuildDir, errors, {}, c.control);
+    if (c.control) {
+      ASSERT_NE(viewer.WaitReady(), 0u);
+      ASSERT_TRUE(viewer.Ask("sync").starts_with("ok"));
+    } else {
+      // Without a channel: up once its window is on the display.
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            return !display.Tool({"/usr/bin/xdotool", "search", "--name", "Main Panel"})
+                        .out.empty();
+          },
+          20s));
+    }
+    const int code = c.signal ? viewer.Signal(c.signal, 10s) : viewer.CloseInput(10s);
+    EXPECT_EQ(code, c.exitCode) << ReadText(errors);
+    if (c.signal) {
+      EXPECT_NE(ReadText(errors).find("stopped by SIG"), std::string::npos) << ReadText(errors);
+    }
+  }
+}
+
+TEST(PanelViewerExample, ControlLinesAreCheckedAndTheStateIsValidUtf8) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  TempFolder folder;
+  // A title in Latin-1, as older editors save it.
+  const auto file = folder.Write("latin.cfg",
+                                 "[Window Titles]\nWindow00=Caf\xE9\n"
+                                 "[Window00]\nsize_mm=100,100\nvisible=1\n");
+  ViewerProcess viewer(display, {file.string()}, kBuildDir, folder.Path() / "viewer.stderr");
+  ASSERT_NE(viewer.WaitReady(), 0u);
+  struct Case {
+    std::string line;
+    std::string answer;  // what the answer starts with
+  };
+  const Case cases[] = {
+      {"where 0 abc 1", "error: x must be a whole number from -1048576 to 1048576, not \"abc\""},
+      {"where 0 1 99999999999", "error: y must be a whole number"},
+      {"where 0 1", "error: usage: where WINDOW X Y"},
+      {"where 0 1 2", "ok "},
+      {std::string(100'000, 'x'), "error: a line longer than 65536 bytes"},
+      {"stat\x1B[2J", "error: unknown command \"stat\\x1B[2J\""},
+      {"state", "ok {"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 40));
+    EXPECT_TRUE(viewer.Ask(c.line).starts_with(c.answer)) << c.answer;
+  }
+  const std::string state = viewer.Ask("state");
+  ASSERT_TRUE(state.starts_with("ok ")) << state;
+  const nlohmann::json json = nlohmann::json::parse(state.substr(3));
+  EXPECT_EQ(json["windows"][0]["title"], "Caf\uFFFD");
+  EXPECT_EQ(viewer.Quit(), 0);
+}
+
+// The resident memory of a process, in bytes.
+size_t ResidentBytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+TEST(PanelViewerReload, ManyReloadsKeepTheMemoryFlat) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  TempFolder folder;
+  // A background of 7.7 MB once decoded: a reload that kept it would show.
+  WriteBmp(folder.Path() / "panel.bmp", 1600, 1200, [](int, int) { return kGrey; });
+  const auto file = folder.Path() / "panel.cfg";
+  auto write = [&](int x) {
+    std::ofstream(file) << "[Window Titles]\nWindow00=Main\n[Window00]\nfile=panel.bmp\n"
+                           "gauge00=QM_tharsis.throttles, "
+                        << x << ", 100\n";
+  };
+  write(0);
+  ViewerProcess viewer(display, {file.string()}, kBuildDir, folder.Path() / "viewer.stderr");
+  ASSERT_NE(viewer.WaitReady(), 0u);
+  auto reload = [&](int x) {
+    write(x);
+    return WaitFor(
+        [&] {
+          const std::string answer = viewer.Ask("state");
+          return answer.starts_with("ok ") &&
+                 nlohmann::json::parse(answer.substr(3))["windows"][0]["gauges"][0]["box"][0] == x;
+        },
+        15s);
+  };
+  for (int x = 1; x <= 3; ++x) ASSERT_TRUE(reload(x));
+  const size_t before = ResidentBytes(viewer.Pid());
+  for (int x = 4; x <= 24; ++x) ASSERT_TRUE(reload(x)) << "reload " << x;
+  const size_t after = ResidentBytes(viewer.Pid());
+  ASSERT_GT(before, 0u);
+  // Twenty-one backgrounds kept would be 160 MB more.
+  EXPECT_LT(after, before + (40u << 20)) << "from " << before << " to " << after << " bytes";
+  EXPECT_EQ(viewer.Quit(), 0);
+}
+
+// A UDP port on the loopback that nothing sends to.
+int SilentPort() {
+  const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(socket);
+  return ntohs(address.sin_port);
+}
+
+TEST(PanelViewerExample, AFeedWithoutRecordsShowsItsBannerOnTheWindow) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  TempFolder folder;
+  ViewerProcess viewer(display, {kJet, "--feed", "udp://127.0.0.1:" + std::to_string(SilentPort())},
+                       kBuildDir, folder.Path() / "viewer.stderr");
+  const std::string id = std::to_string(viewer.WaitReady());
+  ASSERT_NE(id, "0");
+  ASSERT_TRUE(viewer.Ask("sync").starts_with("ok"));
+  const auto file = folder.Path() / "window.png";
+  ASSERT_EQ(display.Tool({"/usr/bin/import", "-window", id, file.string()}).exitCode, 0);
+  const Framebuffer shot = ReadPng(file);
+  // The banner's red over the windscreen's outside, in its top-left corner.
+  int red = 0;
+  for (int y = 4; y < 24; ++y)
+    for (int x = 4; x < 60; ++x) red += (shot.At(x, y) & 0xFFFFFF) == 0xAA1414;
+  EXPECT_GT(red, 400) << "no banner: " << std::hex << shot.At(6, 6);
+  EXPECT_EQ(shot.At(100, 50) & 0xFFFFFF, kOutside) << "the banner covers more than its corner";
+}
+
+// A display smaller than the example panel at twice its size, without a window manager.
+TEST(PanelViewerSmallDisplay, WindowsFitTheDisplayAndFullscreenCoversIt) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display("1280x1024x24");
+  struct Case {
+    std::vector<std::string> arguments;
+    Geometry expected;              // width 0: anywhere inside the display
+    std::pair<int, int> lastPixel;  // where the panel's bottom-right pixel shows, or -1
+  };
+  const Case cases[] = {
+      // 900 x 540 fitted into 1280 x 1024: 1280 x 768, 128 pixels above and below.
+      {{kJet, "--fullscreen"}, {0, 0, 1280, 1024}, {1279, 895}},
+      {{kJet, "--scale", "2"}, {}, {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    TempFolder folder;
+    ViewerProcess viewer(display, c.arguments, kBuildDir, folder.Path() / "viewer.stderr");
+    const std::string id = std::to_string(viewer.WaitReady());
+    ASSERT_NE(id, "0");
+    ASSERT_TRUE(viewer.Ask("sync").starts_with("ok"));
+    const Geometry at = GeometryOn(display, id);
+    if (c.expected.width > 0) {
+      EXPECT_EQ(at.x, c.expected.x);
+      EXPECT_EQ(at.y, c.expected.y);
+      EXPECT_EQ(at.width, c.expected.width);
+      EXPECT_EQ(at.height, c.expected.height);
+    }
+    EXPECT_GE(at.x, 0);
+    EXPECT_GE(at.y, 0);
+    EXPECT_LE(at.x + at.width, 1280);
+    EXPECT_LE(at.y + at.height, 1024);
+    int x = -1, y = -1;
+    ASSERT_EQ(std::sscanf(viewer.Ask("where 0 899 539").c_str(), "ok %d %d", &x, &y), 2);
+    if (c.lastPixel.first >= 0) {
+      EXPECT_EQ(std::pair(x, y), c.lastPixel);
+    }
+    EXPECT_LT(x, at.width);
+    EXPECT_LT(y, at.height);
+    // What the window shows is the panel fitted: its windscreen's outside at the top centre.
+    const auto file = folder.Path() / "window.png";
+    ASSERT_EQ(display.Tool({"/usr/bin/import", "-window", id, file.string()}).exitCode, 0);
+    const Framebuffer shot = ReadPng(file);
+    ASSERT_EQ(shot.width, at.width);
+    int wx = -1, wy = -1;
+    ASSERT_EQ(std::sscanf(viewer.Ask("where 0 100 50").c_str(), "ok %d %d", &wx, &wy), 2);
+    EXPECT_EQ(shot.At(wx, wy) & 0xFFFFFF, kOutside);
+    EXPECT_EQ(viewer.Quit(), 0);
+  }
+}
+
+TEST(PanelViewerExample, WithoutASoundDeviceTheSoundsPlaySilently) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  TempFolder folder;
+  const auto errors = folder.Path() / "viewer.stderr";
+  ViewerProcess viewer(display, {kJet}, kBuildDir, errors, {{"SDL_AUDIODRIVER", "nosuchdriver"}});
+  ASSERT_NE(viewer.WaitReady(), 0u);
+  const std::string state = viewer.Ask("state");
+  ASSERT_TRUE(state.starts_with("ok ")) << state;
+  EXPECT_EQ(nlohmann::json::parse(state.substr(3))["messages"], nlohmann::json::array())
+      << "a module said it has no sound";
+  const std::string said = ReadText(errors);
+  EXPECT_NE(said.find("panelhost view: no sound device opens here"), std::string::npos) << said;
   EXPECT_EQ(viewer.Quit(), 0);
 }
 

@@ -3,6 +3,7 @@
 // screenshots of the display, the inspector's edits, the modules' message boxes and the click on
 // the audio device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -577,6 +578,110 @@ TEST_F(ViewerWindow, BadInputIsRefusedInOneLineBeforeAnythingRuns) {
       said += line + "\n";
     }
     EXPECT_TRUE(found) << "stderr says:\n" << said;
+  }
+}
+
+TEST_F(ViewerWindow, ControlLinesAndScriptFilesAreBounded) {
+  Open();
+  Ready();
+  const std::filesystem::path fifo = folder_.Path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path huge = folder_.Path() / "huge.panel";
+  std::ofstream(huge) << "pass\n";
+  std::filesystem::resize_file(huge, 65u << 20);  // sparse: no disk taken
+  const std::filesystem::path nowhere = folder_.Path() / "nonexistent/dir";
+  struct Case {
+    std::string line;
+    std::string answer;  // what the answer starts with
+  };
+  const Case cases[] = {
+      {"rate 1e-300", "error: a rate must be from 0.1 to 1000"},
+      {"rate 5000", "error: a rate must be from 0.1 to 1000"},
+      {"run", "ok"},
+      {"script /dev/zero", "error: /dev/zero: cannot read the script: not a regular file"},
+      {"script " + fifo.string(), "error: " + fifo.string() + ": cannot read the script: not a "},
+      {"script " + huge.string(), "error: " + huge.string() + ": cannot read the script: 68157440"},
+      {"window " + (nowhere / "x.png").string(), "error: " + nowhere.string() + ": no such folder"},
+      {"screenshot " + (nowhere / "x.png").string(), "error: " + nowhere.string() + ": no such"},
+      {"where Vexo_EADI 99999999999 1", "error: x must be a whole number"},
+      {std::string(100'000, 'x'), "error: a line longer than 65536 bytes"},
+      {"state", "ok {"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 60));
+    const std::string answer = viewer_->Ask(c.line);
+    EXPECT_TRUE(answer.starts_with(c.answer)) << answer.substr(0, 300);
+  }
+  EXPECT_FALSE(std::filesystem::exists(nowhere.parent_path())) << "a folder was made";
+  EXPECT_EQ(viewer_->Quit(), 0);
+}
+
+TEST_F(ViewerWindow, WithoutASoundDeviceTheSoundsPlaySilentlyUnlessAskedFor) {
+  struct Case {
+    bool audio;
+    bool box;   // the module's box about the failed device
+    bool note;  // the viewer's line on stderr
+  };
+  for (const Case c : {Case{false, false, true}, Case{true, true, false}}) {
+    SCOPED_TRACE(c.audio ? "--audio" : "by default");
+    std::vector<std::string> arguments;
+    if (c.audio) arguments.push_back("--audio");
+    Open(arguments, {{"SDL_AUDIODRIVER", "nosuchdriver"}});
+    Ready();
+    nlohmann::json state;
+    if (c.box) {
+      ASSERT_TRUE(WaitFor([&] { return (state = State()).contains("messageBox"); }))
+          << state.dump();
+      EXPECT_EQ(state["messageBox"]["text"], "No Sound possible\n-> Check the Sound - File");
+      EXPECT_EQ(viewer_->Ask("ok"), "ok");
+    } else {
+      ASSERT_TRUE(viewer_->Ask("sync").starts_with("ok"));
+      state = State();
+      EXPECT_FALSE(state.contains("messageBox")) << state.dump();
+      EXPECT_EQ(state["messages"], nlohmann::json::array());
+    }
+    EXPECT_EQ(viewer_->Quit(), 0);
+    std::ifstream in(Errors());
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string note = "panelhost view: no sound device opens here";
+    const size_t first = said.find(note);
+    EXPECT_EQ(first != std::string::npos, c.note) << said;
+    if (first != std::string::npos) {
+      EXPECT_EQ(said.find(note, first + 1), std::string::npos) << "said more than once: " << said;
+    }
+    viewer_.reset();
+  }
+}
+
+// A display of 1280 x 1024 without a window manager: the window and its inspector fit on it.
+TEST(ViewerOnASmallDisplay, TheWindowFitsTheDisplay) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display("1280x1024x24");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--scale", "2"}}) {
+    SCOPED_TRACE(arguments.empty() ? "at its size" : "--scale 2");
+    TempFolder folder;
+    ViewerProcess viewer(display, arguments, kBuildDir, folder.Path() / "viewer.stderr");
+    ASSERT_NE(viewer.WaitReady(), 0u);
+    ASSERT_TRUE(viewer.Ask("sync").starts_with("ok"));
+    const std::string shell = display
+                                  .Tool({"/usr/bin/xdotool", "getwindowgeometry", "--shell",
+                                         std::to_string(viewer.Window())})
+                                  .out;
+    int x = -1, y = -1, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(shell.c_str() + shell.find("X="), "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &x,
+                          &y, &width, &height),
+              4)
+        << shell;
+    EXPECT_GE(x, 0) << shell;
+    EXPECT_GE(y, 0) << shell;
+    EXPECT_LE(x + width, 1280) << shell;
+    EXPECT_LE(y + height, 1024) << shell;
+    // The whole panel inside the window, left of the inspector.
+    const GaugePoint corner = viewer.Where("QM_tharsis.throttles", 183, 159);
+    EXPECT_LT(corner.x, width - 480) << shell;
+    EXPECT_LT(corner.y, height) << shell;
+    EXPECT_EQ(viewer.Quit(), 0);
   }
 }
 

@@ -95,12 +95,11 @@ std::optional<std::string> MissingXTools() {
   return std::nullopt;
 }
 
-XDisplay::XDisplay() {
+XDisplay::XDisplay(const std::string& screen) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> argv = {
-      kXvfb,       "-screen", "0",          "1920x1080x24",
-      "-nolisten", "tcp",     "-displayfd", std::to_string(pipeFds[1])};
+      kXvfb, "-screen", "0", screen, "-nolisten", "tcp", "-displayfd", std::to_string(pipeFds[1])};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
@@ -310,9 +309,11 @@ int ViewerProcess::CloseInput(std::chrono::milliseconds timeout) {
   return code;
 }
 
-int ViewerProcess::Terminate(std::chrono::milliseconds timeout) {
+int ViewerProcess::Terminate(std::chrono::milliseconds timeout) { return Signal(SIGTERM, timeout); }
+
+int ViewerProcess::Signal(int signal, std::chrono::milliseconds timeout) {
   if (ended_) return exitCode_;
-  kill(pid_, SIGTERM);
+  kill(pid_, signal);
   const int code = WaitExit(pid_, timeout);
   if (code != -2) {
     ended_ = true;

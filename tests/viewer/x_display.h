@@ -34,7 +34,8 @@ struct ToolResult {
 // process id, at destruction.
 class XDisplay {
  public:
-  XDisplay();
+  // A screen of WIDTHxHEIGHTxDEPTH, as Xvfb's -screen takes it.
+  explicit XDisplay(const std::string& screen = "1920x1080x24");
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
@@ -80,6 +81,9 @@ class ViewerProcess {
   int CloseInput(std::chrono::milliseconds timeout);
   // Sends SIGTERM and returns the exit code (-2 when it is still running after `timeout`).
   int Terminate(std::chrono::milliseconds timeout);
+  // Sends `signal` and returns the exit code (-2 when it is still running after `timeout`).
+  int Signal(int signal, std::chrono::milliseconds timeout);
+  pid_t Pid() const { return pid_; }
   bool Running();
 
  private:

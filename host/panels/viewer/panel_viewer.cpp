@@ -10,14 +10,18 @@
 #include <memory>
 #include <sstream>
 
+#include "host/core/control_lines.h"
 #include "host/core/error.h"
 #include "host/core/named_block.h"
 #include "host/core/state_json.h"
+#include "host/core/stop_signal.h"
 #include "host/demo/model_command.h"
+#include "host/panels/panel_control.h"
 #include "host/panels/script_verbs.h"
 #include "host/panels/viewer/file_watch.h"
 #include "host/panels/viewer/panel_window.h"
 #include "host/viewer/control_channel.h"
+#include "host/viewer/inspector.h"
 #include "host/viewer/script_player.h"
 #include "host/viewer/viewer.h"
 #include "platform/posix/host_hooks.h"
@@ -60,6 +64,9 @@ class PanelViewer {
     scripting_->layout->Place(panel_);
     for (const PanelWindow& window : layout().Windows())
       shown_[window.config.number] = window.config.visible;
+    if (!AnyShown(layout(), shown_))
+      throw Error("panelhost view: " + run.panelFile.string() +
+                  ": nothing to show: " + NothingShown(layout()));
     OpenWindows();
     if (!run.script.empty()) StartScript();
     WatchFiles();
@@ -84,7 +91,13 @@ class PanelViewer {
       std::cout << "ready window=" << (views_.empty() ? 0 : views_.begin()->second->NativeId())
                 << std::endl;
     }
-    while (!quit_) {
+    while (!quit_ && !StopSignal()) {
+      // The program driving the viewer has gone: so does the viewer, once it has answered the
+      // lines that came before the end.
+      if (control_ && control_->Closed()) {
+        TakeLines();
+        break;
+      }
       const auto now = Clock::now();
       const double elapsed = std::chrono::duration<double>(now - start).count();
       const auto due = static_cast<uint64_t>(elapsed * panel_.PassesPerSecond());
@@ -136,6 +149,21 @@ class PanelViewer {
     return options;
   }
   PanelLayout& layout() { return *scripting_->layout; }
+
+  static bool AnyShown(const PanelLayout& layout, const std::map<int, bool>& shown) {
+    for (const PanelWindow& window : layout.Windows())
+      if (auto known = shown.find(window.config.number); known != shown.end() && known->second)
+        return true;
+    return false;
+  }
+
+  static std::string NothingShown(const PanelLayout& layout) {
+    const size_t count = layout.Windows().size();
+    if (count == 0) return "the panel file has no window";
+    return (count == 1 ? std::string("its one window is not visible")
+                       : "none of its " + std::to_string(count) + " windows is visible") +
+           " (visible=1 shows one)";
+  }
   DrawOptions& draw() { return scripting_->draw; }
 
   void OpenWindows() {
@@ -169,7 +197,8 @@ class PanelViewer {
   }
 
   void DrawAll() {
-    for (auto& [number, view] : views_) view->Draw(panel_, draw());
+    const std::string banner = feed_ ? viewer::FeedBannerText(feed_->Status()) : std::string();
+    for (auto& [number, view] : views_) view->Draw(panel_, draw(), banner);
   }
 
   PanelWindowView* ViewOf(uint32_t windowId) {
@@ -253,13 +282,15 @@ class PanelViewer {
         if (event.button.button == SDL_BUTTON_LEFT) held_.reset();
         break;
       default:
-        if (event.type == wakeEvent_ && control_)
-          while (auto line = control_->NextLine())
-            if (std::string answer = Command(*line); !answer.empty())
-              viewer::ControlChannel::Answer(answer);
-        if (control_ && control_->Closed()) quit_ = true;
+        if (event.type == wakeEvent_ && control_) TakeLines();
         break;
     }
+  }
+
+  void TakeLines() {
+    while (auto line = control_->NextLine())
+      if (std::string answer = Command(*line); !answer.empty())
+        viewer::ControlChannel::Answer(answer);
   }
 
   struct Held {
@@ -317,12 +348,20 @@ class PanelViewer {
     if (panelChanged) {
       try {
         auto reloaded = PanelLayout::Load(run_.panelFile, panel_);
-        player_.Stop();  // its lines point into the layout it was checked against
+        // A file cut short while it is saved reads as a panel without windows: the windows on
+        // the screen stay until the file shows one again.
+        std::map<int, bool> shown = shown_;
+        for (const PanelWindow& window : reloaded->Windows())
+          shown.try_emplace(window.config.number, window.config.visible);
+        if (!AnyShown(*reloaded, shown))
+          throw Error(run_.panelFile.string() + ": nothing to show (" + NothingShown(*reloaded) +
+                      "); the panel on the screen is kept");
+        // Its lines point into the layout it was checked against; once stopped nothing else
+        // does, and the layout it replaces goes with its bitmaps.
+        player_.Stop();
         held_.reset();
         reloaded->Place(panel_);
-        for (const PanelWindow& window : reloaded->Windows())
-          shown_.try_emplace(window.config.number, window.config.visible);
-        retired_.push_back(std::move(scripting_->layout));
+        shown_ = std::move(shown);
         scripting_->layout = std::move(reloaded);
         OpenWindows();
         scriptChanged = !run_.script.empty();
@@ -344,50 +383,47 @@ class PanelViewer {
   }
 
   std::string Command(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
     try {
-      if (words.empty()) throw Error("an empty line");
-      if (words[0] == "quit") {
-        quit_ = true;
-        return "ok";
+      const PanelCommand command = ParsePanelCommand(line);
+      switch (command.verb) {
+        case PanelCommand::Verb::Quit:
+          quit_ = true;
+          return "ok";
+        case PanelCommand::Verb::Sync:
+          // Answered once a pass made after everything so far is drawn.
+          syncAfter_ = panel_.Passes();
+          return "";
+        case PanelCommand::Verb::Windows: {
+          std::string answer = "ok";
+          for (const auto& [number, view] : views_)
+            answer += " " + std::to_string(number) + "=" + std::to_string(view->NativeId());
+          return answer;
+        }
+        case PanelCommand::Verb::Toggle:
+          Toggle(layout().FindWindow(command.window).config.number);
+          return "ok";
+        case PanelCommand::Verb::Where: {
+          const PanelWindow& window = layout().FindWindow(command.window);
+          auto view = views_.find(window.config.number);
+          if (view == views_.end())
+            throw Error("window " + std::to_string(window.config.number) + " is not shown");
+          const auto [x, y] = view->second->FromPanel(command.x, command.y);
+          return "ok " + std::to_string(x) + " " + std::to_string(y);
+        }
+        case PanelCommand::Verb::State: {
+          nlohmann::ordered_json state = PanelState(panel_);
+          state["windows"] = layout().Json(panel_);
+          uint64_t uploaded = 0;
+          for (const auto& [number, view] : views_) uploaded += view->UploadedPixels();
+          state["uploadedPixels"] = uploaded;
+          if (feed_) state["feed"] = feed::StatusJson(feed_->Status());
+          return "ok " + JsonText(state);
+        }
       }
-      if (words[0] == "sync") {
-        // Answered once a pass made after everything so far is drawn.
-        syncAfter_ = panel_.Passes();
-        return "";
-      }
-      if (words[0] == "windows") {
-        std::string answer = "ok";
-        for (const auto& [number, view] : views_)
-          answer += " " + std::to_string(number) + "=" + std::to_string(view->NativeId());
-        return answer;
-      }
-      if (words[0] == "toggle" && words.size() == 2) {
-        Toggle(layout().FindWindow(words[1]).config.number);
-        return "ok";
-      }
-      if (words[0] == "where" && words.size() == 4) {
-        const PanelWindow& window = layout().FindWindow(words[1]);
-        auto view = views_.find(window.config.number);
-        if (view == views_.end()) throw Error("window " + words[1] + " is not shown");
-        const auto [x, y] = view->second->FromPanel(std::stoi(words[2]), std::stoi(words[3]));
-        return "ok " + std::to_string(x) + " " + std::to_string(y);
-      }
-      if (words[0] == "state") {
-        nlohmann::ordered_json state = PanelState(panel_);
-        state["windows"] = layout().Json(panel_);
-        uint64_t uploaded = 0;
-        for (const auto& [number, view] : views_) uploaded += view->UploadedPixels();
-        state["uploadedPixels"] = uploaded;
-        if (feed_) state["feed"] = feed::StatusJson(feed_->Status());
-        return "ok " + state.dump();
-      }
-      throw Error("unknown command \"" + words[0] +
-                  "\" (quit, sync, windows, toggle W, where W X Y, state)");
+      return "";
     } catch (const std::exception& error) {
-      return std::string("error: ") + error.what();
+      // What was wrong quotes the line: its control bytes escaped, its length bounded.
+      return "error: " + Excerpt(error.what(), 2048);
     }
   }
 
@@ -397,7 +433,6 @@ class PanelViewer {
   Panel panel_;
   viewer::ScriptPlayer player_;
   std::shared_ptr<PanelScripting> scripting_ = std::make_shared<PanelScripting>();
-  std::vector<std::unique_ptr<PanelLayout>> retired_;  // what old script lines may still point to
   std::optional<std::pair<int, int>> position_;
   std::map<int, bool> shown_;
   std::map<int, std::unique_ptr<PanelWindowView>> views_;
@@ -417,6 +452,7 @@ int RunPanelView(const PanelViewRun& run) {
     std::cerr << *missing << "\n";
     return 2;
   }
+  viewer::ChooseSoundOutput(run.realAudio);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::cerr << "panelhost view: cannot open the display: " << SDL_GetError() << "\n";

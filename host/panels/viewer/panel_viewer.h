@@ -35,6 +35,7 @@ struct PanelViewRun {
   double scale = 1.0;
   double passesPerSecond = 18.0;
   bool control = false;
+  bool realAudio = false;   // --audio: the system's sound device even where it does not open
   feed::FeedSettings feed;  // live or recorded simulator data; empty source: none
   PanelViewOptions windows;
 };

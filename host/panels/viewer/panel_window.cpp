@@ -2,10 +2,17 @@
 // The panel window on the screen: fitting, composing at output pixels, the mouse mapped back.
 #include "host/panels/viewer/panel_window.h"
 
+// Before X11's headers, whose macros (Status, Bool) would rename what these declare.
+// clang-format off
+#include "host/demo/caption.h"
+#include "host/viewer/inspector.h"
+// clang-format on
+
 #include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "host/core/error.h"
 
@@ -41,21 +48,39 @@ PanelWindowView::PanelWindowView(const PanelWindow& window, const Placement& pla
   const int display = placement.display;
   SDL_Rect bounds{0, 0, 0, 0};
   SDL_GetDisplayBounds(display, &bounds);
+  SDL_Rect usable = bounds;
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+    usable = bounds;
   const double ratio = window.config.windowSizeRatio.value_or(1.0) * placement.scale;
-  const int width = std::max(1, static_cast<int>(std::lround(window.Width() * ratio)));
-  const int height = std::max(1, static_cast<int>(std::lround(window.Height() * ratio)));
+  double width = std::max(1.0, std::round(window.Width() * ratio));
+  double height = std::max(1.0, std::round(window.Height() * ratio));
+  // A window larger than its display is made smaller, its shape kept, so that all of it shows.
+  if (usable.w > 0 && usable.h > 0 && (width > usable.w || height > usable.h)) {
+    const double fit = std::min(usable.w / width, usable.h / height);
+    width = std::max(1.0, std::floor(width * fit));
+    height = std::max(1.0, std::floor(height * fit));
+  }
+  int w = static_cast<int>(width), h = static_cast<int>(height);
   int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
   int y = x;
-  if (placement.position) {
+  if (placement.fullscreen && bounds.w > 0) {
+    // Opened at the display's place and size: without a window manager nobody else would make it
+    // so, and SDL would draw a display's worth into a window of the first size.
+    x = bounds.x;
+    y = bounds.y;
+    w = bounds.w;
+    h = bounds.h;
+    flags |= SDL_WINDOW_BORDERLESS;
+  } else if (placement.position) {
     x = bounds.x + placement.position->first;
     y = bounds.y + placement.position->second;
-  } else if (window.config.position && bounds.w > 0) {
+  } else if (window.config.position && usable.w > 0) {
     // The panel file's place for the window: 0 top left, 1 top centre, ... 8 bottom right.
     const int column = *window.config.position % 3, row = *window.config.position / 3;
-    x = bounds.x + column * std::max(0, bounds.w - width) / 2;
-    y = bounds.y + row * std::max(0, bounds.h - height) / 2;
+    x = usable.x + column * std::max(0, usable.w - w) / 2;
+    y = usable.y + row * std::max(0, usable.h - h) / 2;
   }
-  window_ = SDL_CreateWindow(window.config.title.c_str(), x, y, width, height, flags);
+  window_ = SDL_CreateWindow(window.config.title.c_str(), x, y, w, h, flags);
   if (!window_) throw SdlError("cannot open the window \"" + window.config.title + "\"");
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
@@ -65,6 +90,7 @@ PanelWindowView::PanelWindowView(const PanelWindow& window, const Placement& pla
 }
 
 PanelWindowView::~PanelWindowView() {
+  if (banner_) SDL_DestroyTexture(banner_);
   if (texture_) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -90,7 +116,7 @@ Fit PanelWindowView::CurrentFit() const {
   return FitInto(panelWindow_->Width(), panelWindow_->Height(), width, height);
 }
 
-void PanelWindowView::Draw(Panel& panel, const DrawOptions& options) {
+void PanelWindowView::Draw(Panel& panel, const DrawOptions& options, const std::string& banner) {
   const Fit fit = CurrentFit();
   if (fit.width <= 0) return;
   std::span<const render::PixelRect> damage =
@@ -120,7 +146,36 @@ void PanelWindowView::Draw(Panel& panel, const DrawOptions& options) {
   SDL_RenderClear(renderer_);
   const SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  DrawBanner(banner);
   SDL_RenderPresent(renderer_);
+}
+
+void PanelWindowView::DrawBanner(const std::string& banner) {
+  if (banner.empty()) return;
+  if (banner != bannerText_ || !banner_) {
+    if (banner_) SDL_DestroyTexture(banner_);
+    banner_ = nullptr;
+    bannerText_ = banner;
+    constexpr int32_t kLine = 16, kMargin = 6;
+    std::unique_ptr<demo::CaptionWriter> writer;
+    try {
+      writer = std::make_unique<demo::CaptionWriter>(kLine);
+    } catch (const Error&) {
+      // Without a font the bar alone still says that the feed is stale.
+    }
+    const int32_t textWidth = writer ? writer->Width(banner) : 12 * kLine;
+    Framebuffer picture(textWidth + 2 * kMargin, kLine + 2 * kMargin / 2 + 2);
+    demo::FillBox(picture, 0, 0, picture.width, picture.height, viewer::kFeedBannerColour);
+    if (writer) writer->Draw(picture, kMargin, kMargin / 2 + 1, banner, 0xFFFFFF);
+    banner_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                picture.width, picture.height);
+    if (!banner_) return;
+    SDL_UpdateTexture(banner_, nullptr, picture.pixels.data(), picture.width * 4);
+    bannerWidth_ = picture.width;
+    bannerHeight_ = picture.height;
+  }
+  const SDL_Rect target{4, 4, bannerWidth_, bannerHeight_};
+  SDL_RenderCopy(renderer_, banner_, nullptr, &target);
 }
 
 std::pair<int32_t, int32_t> PanelWindowView::ToPanel(int32_t x, int32_t y) const {

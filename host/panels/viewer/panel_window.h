@@ -25,9 +25,10 @@ Fit FitInto(int32_t panelWidth, int32_t panelHeight, int32_t outputWidth, int32_
 struct Placement {
   std::optional<std::pair<int, int>> position;  // on the display, from its top-left corner
   int display = 0;
-  bool fullscreen = false;
+  bool fullscreen = false;  // covers the whole display, with or without a window manager
   bool borderless = false;
-  double scale = 1.0;  // the window's first size: the panel window at this scale
+  double scale =
+      1.0;  // the window's first size: the panel window at this scale, within the display
 };
 
 class PanelWindowView {
@@ -46,8 +47,8 @@ class PanelWindowView {
   // Takes up a panel window of a reloaded layout (same number): title and size may change.
   void Show(const PanelWindow& window);
   // Draws the panel window as it is now; only what changed since the last draw is composed and
-  // uploaded again.
-  void Draw(Panel& panel, const DrawOptions& options);
+  // uploaded again. A banner, when given, is drawn over its top-left corner.
+  void Draw(Panel& panel, const DrawOptions& options, const std::string& banner = {});
 
   // A window point (an SDL mouse position) as a panel window pixel, and back.
   std::pair<int32_t, int32_t> ToPanel(int32_t x, int32_t y) const;
@@ -60,6 +61,7 @@ class PanelWindowView {
 
  private:
   Fit CurrentFit() const;
+  void DrawBanner(const std::string& banner);
 
   int number_;
   const PanelWindow* panelWindow_;
@@ -68,6 +70,9 @@ class PanelWindowView {
   SDL_Texture* texture_ = nullptr;
   int32_t textureWidth_ = 0, textureHeight_ = 0;
   KeptWindow kept_;
+  std::string bannerText_;
+  SDL_Texture* banner_ = nullptr;
+  int32_t bannerWidth_ = 0, bannerHeight_ = 0;
   uint64_t uploadedPixels_ = 0;
 };
 

@@ -17,10 +17,6 @@ namespace panel::viewer {
 
 namespace {
 
-double NumberFrom(const std::string& text, const char* what, double lowest, double highest) {
-  return ControlNumber(text, what, lowest, highest);
-}
-
 long long WholeFrom(const std::string& text, const char* what, long long lowest,
                     long long highest) {
   return ControlWhole(text, what, lowest, highest);
@@ -40,13 +36,6 @@ void Expect(const std::vector<std::string>& words, size_t count, const char* usa
   if (words.size() != count) throw Error(std::string("usage: ") + usage);
 }
 
-std::string Show(double value) {
-  std::ostringstream text;
-  text.precision(17);
-  text << value;
-  return text.str();
-}
-
 }  // namespace
 
 std::optional<std::string> App::Control(const std::string& line) {
@@ -55,59 +44,7 @@ std::optional<std::string> App::Control(const std::string& line) {
   const std::string& verb = words[0];
   try {
     Panel& panel = session_->Current();
-    if (verb == "set") {
-      Expect(words, 3, "set ID VALUE");
-      const auto id = static_cast<uint32_t>(WholeFrom(words[1], "a variable id", 0, UINT32_MAX));
-      if (!FindVariable(id) && !session_->VariablesRead().contains(id))
-        throw Error("unknown variable " + words[1]);
-      session_->SetVariable(id, NumberFrom(words[2], "a value", -1e300, 1e300));
-      return "ok " + Show(panel.Variables().Value(id));
-    }
-    if (verb == "bit") {
-      Expect(words, 4, "bit ID BIT 0|1");
-      const auto id = static_cast<uint32_t>(WholeFrom(words[1], "a variable id", 0, UINT32_MAX));
-      if (panel.Variables().TypeOf(id) != VariableType::Flags)
-        throw Error("variable " + words[1] + " is not a flag word");
-      session_->SetFlagBit(id, static_cast<int>(WholeFrom(words[2], "a bit", 0, 31)),
-                           WholeFrom(words[3], "a bit value", 0, 1) == 1);
-      return "ok " + Show(panel.Variables().Value(id));
-    }
-    if (verb == "get") {
-      Expect(words, 2, "get ID");
-      const auto id = static_cast<uint32_t>(WholeFrom(words[1], "a variable id", 0, UINT32_MAX));
-      return "ok " + Show(panel.Variables().Value(id));
-    }
-    if (verb == "block") {
-      Expect(words, 3, "block WORD-OR-OFFSET VALUE");
-      std::optional<size_t> offset = BlockWordOffset(words[1]);
-      if (!offset)
-        offset = static_cast<size_t>(WholeFrom(words[1], "a block word name or byte offset", 0,
-                                               static_cast<long long>(kSharedBlockSize - 4)));
-      session_->WriteBlockWord(*offset, static_cast<uint32_t>(WholeFrom(words[2], "a block value",
-                                                                        INT32_MIN, UINT32_MAX)));
-      return "ok";
-    }
-    if (verb == "pause" || verb == "run") {
-      Expect(words, 1, verb.c_str());
-      session_->SetPaused(verb == "pause", Now());
-      return "ok";
-    }
-    if (verb == "step") {
-      Expect(words, 1, "step");
-      if (!session_->Paused()) session_->SetPaused(true, Now());
-      session_->Step();
-      return "ok pass " + std::to_string(panel.Passes());
-    }
-    if (verb == "rate") {
-      Expect(words, 2, "rate PASSES-PER-SECOND");
-      session_->SetRate(NumberFrom(words[1], "a rate", kLeastRate, kMostRate), Now());
-      return "ok";
-    }
-    if (verb == "speed") {
-      Expect(words, 2, "speed FACTOR");
-      session_->SetSpeed(NumberFrom(words[1], "a speed", -1e300, 1e300), Now());
-      return "ok";
-    }
+    if (std::optional<std::string> answer = session_->Command(words, Now())) return answer;
     if (verb == "where") {
       Expect(words, 4, "where GAUGE X Y");
       UpdateLayout();
@@ -143,11 +80,6 @@ std::optional<std::string> App::Control(const std::string& line) {
       CheckFolderOf(words[1]);
       windowShotPending_ = words[1];
       return std::nullopt;
-    }
-    if (verb == "script") {
-      Expect(words, 2, "script FILE");
-      session_->PlayScript(words[1]);
-      return "ok";
     }
     if (verb == "demo") {
       Expect(words, 1, "demo");

@@ -13,9 +13,7 @@ namespace panel::viewer {
 std::string App::StateAnswer() {
   nlohmann::ordered_json state = nlohmann::ordered_json::object();
   if (session_) {
-    state = PanelState(session_->Current());
-    if (const feed::Feed* feed = session_->LiveFeed())
-      state["feed"] = feed::StatusJson(feed->Status());
+    state = session_->State();
     state["uploadedPixels"] = window_.UploadedPixels();
   }
   if (openMessage_)

@@ -7,6 +7,11 @@
 
 #include "host/core/error.h"
 #include "host/core/named_block.h"
+#include "host/panels/panel_layout.h"
+
+#if PANEL_VIEWER_HAVE_DEMO
+#include "host/demo/model_command.h"
+#endif
 
 namespace panel::viewer {
 
@@ -62,8 +67,34 @@ Session::Session(std::vector<std::string> modules, double passesPerSecond,
   Build();
 }
 
+Session::Session(FromPanelFile, std::filesystem::path panelFile, double passesPerSecond,
+                 MessageShower showMessage)
+    : panelFile_(std::move(panelFile)),
+      rate_(passesPerSecond),
+      showMessage_(std::move(showMessage)) {
+  Build();
+}
+
+std::unique_ptr<Session> Session::ForPanelFile(const std::filesystem::path& panelFile,
+                                               double passesPerSecond, MessageShower showMessage) {
+  return std::unique_ptr<Session>(
+      new Session(FromPanelFile{}, panelFile, passesPerSecond, std::move(showMessage)));
+}
+
+void Session::ReloadPanelFile(const std::function<void(const panels::PanelLayout&)>& accept) {
+  if (panelFile_.empty()) throw Error("this session has no panel file");
+  auto reloaded = panels::PanelLayout::Load(panelFile_, *panel_);
+  if (accept) accept(*reloaded);
+  player_->Stop();
+  held_.reset();
+  reloaded->Place(*panel_);
+  scripting_->layout = std::move(reloaded);
+  CollectVariablesRead();
+}
+
 Session::~Session() {
   player_.reset();
+  scripting_->layout.reset();
   panel_.reset();
 }
 
@@ -94,6 +125,10 @@ void Session::Build() {
   scriptNoted_ = ScriptPlayer::Status::Idle;
   reportNoted_ = 0;
   for (const std::string& module : modules_) panel_->Load(module);
+  if (!panelFile_.empty()) {
+    scripting_->layout = panels::PanelLayout::Load(panelFile_, *panel_);
+    scripting_->layout->Place(*panel_);
+  }
   CollectVariablesRead();
   // Draw once so the window has a picture before the clock starts.
   panel_->Pass();
@@ -110,6 +145,7 @@ void Session::AttachFeed(std::unique_ptr<feed::Feed> feed) {
 void Session::Reset() {
   held_.reset();
   player_.reset();
+  scripting_->layout.reset();
   panel_.reset();
   variablesRead_.clear();
   Build();
@@ -251,7 +287,13 @@ int32_t Session::CursorAt(size_t gauge, GaugePoint point) const {
   return gauges[gauge]->CursorAt(point);
 }
 
-void Session::PlayScript(const std::filesystem::path& file, const ScriptExtensions& extensions) {
+void Session::PlayScript(const std::filesystem::path& file, ScriptExtensions extensions) {
+  if (scripting_->layout) {
+#if PANEL_VIEWER_HAVE_DEMO
+    if (extensions.verbs.empty()) extensions = demo::ModelScriptExtensions();
+#endif
+    panels::AddPanelVerbs(extensions, *panel_, scripting_);
+  }
   player_->Start(file, extensions);
   scriptNoted_ = ScriptPlayer::Status::Playing;
   reportNoted_ = 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "host/core/panel.h"
 #include "host/core/script.h"
 #include "host/feed/feed.h"
+#include "host/panels/script_verbs.h"
 #include "host/viewer/script_player.h"
 
 namespace panel::viewer {
@@ -42,7 +44,31 @@ class Session {
   // boxes are recorded on the panel and shown by `showMessage`. Throws panel::Error naming the
   // module that failed.
   Session(std::vector<std::string> modules, double passesPerSecond, MessageShower showMessage);
+  // A panel file's session: its windows' gauges placed on the panel as the simulator places them.
+  // Throws panel::Error "FILE:LINE: what".
+  static std::unique_ptr<Session> ForPanelFile(const std::filesystem::path& panelFile,
+                                               double passesPerSecond, MessageShower showMessage);
   ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The panel file's layout and draw options; null layout for a session of gauges.
+  const panels::PanelLayout* Layout() const { return scripting_->layout.get(); }
+  panels::DrawOptions& Draw() { return scripting_->draw; }
+  const std::filesystem::path& PanelFile() const { return panelFile_; }
+  // Reads the panel file again onto the running panel (the gauges keep their state). `accept`
+  // may refuse the new layout by throwing Error; a file that does not load is refused the same
+  // way, and the panel keeps its layout. Taken up, the playing script stops (its lines point into
+  // the old layout) and the old layout is freed.
+  void ReloadPanelFile(const std::function<void(const panels::PanelLayout&)>& accept);
+
+  // The control lines every front end speaks on a session: set, bit, get, block, pause, run,
+  // step, rate, speed and script. Returns the answer, or nothing when the verb is not one of
+  // them. Throws Error for a bad line.
+  std::optional<std::string> Command(const std::vector<std::string>& words, double now);
+  // The state every front end answers to "state": the panel, its windows (a panel file's), the
+  // feed.
+  nlohmann::ordered_json State() const;
 
   Panel& Current() { return *panel_; }
   ScriptPlayer& Player() { return *player_; }
@@ -89,7 +115,8 @@ class Session {
   int32_t CursorAt(size_t gauge, GaugePoint point) const;
 
   // Plays a script on the panel (throws panel::Error for a bad script, which then does not play).
-  void PlayScript(const std::filesystem::path& file, const ScriptExtensions& extensions = {});
+  // A panel file's session adds the panel lines and the flight model to `extensions`.
+  void PlayScript(const std::filesystem::path& file, ScriptExtensions extensions = {});
 
   // Takes into the log what happened since the last look: events sent, message boxes shown, the
   // script's failed expectations and its end.
@@ -102,7 +129,13 @@ class Session {
   void OnePass();
   void CollectVariablesRead();
 
+  struct FromPanelFile {};
+  Session(FromPanelFile, std::filesystem::path panelFile, double passesPerSecond,
+          MessageShower showMessage);
+
   std::vector<std::string> modules_;
+  std::filesystem::path panelFile_;
+  std::shared_ptr<panels::PanelScripting> scripting_ = std::make_shared<panels::PanelScripting>();
   double rate_;
   double speed_ = 1.0;
   MessageShower showMessage_;

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// The control lines every front end speaks on a session, and the state it answers with.
+#include <sstream>
+
+#include "host/core/control_lines.h"
+#include "host/core/error.h"
+#include "host/core/shared_block.h"
+#include "host/core/state_json.h"
+#include "host/core/variables.h"
+#include "host/panels/panel_layout.h"
+#include "host/viewer/session.h"
+
+namespace panel::viewer {
+
+namespace {
+
+double NumberFrom(const std::string& text, const char* what, double lowest, double highest) {
+  return ControlNumber(text, what, lowest, highest);
+}
+
+long long WholeFrom(const std::string& text, const char* what, long long lowest,
+                    long long highest) {
+  return ControlWhole(text, what, lowest, highest);
+}
+
+void Expect(const std::vector<std::string>& words, size_t count, const char* usage) {
+  if (words.size() != count) throw Error(std::string("usage: ") + usage);
+}
+
+std::string Show(double value) {
+  std::ostringstream text;
+  text.precision(17);
+  text << value;
+  return text.str();
+}
+
+}  // namespace
+
+std::optional<std::string> Session::Command(const std::vector<std::string>& words, double now) {
+  if (words.empty()) return std::nullopt;
+  const std::string& verb = words[0];
+  Panel& panel = *panel_;
+  if (verb == "set") {
+    Expect(words, 3, "set ID VALUE");
+    const auto id = static_cast<uint32_t>(WholeFrom(words[1], "a variable id", 0, UINT32_MAX));
+    if (!FindVariable(id) && !VariablesRead().contains(id))
+      throw Error("unknown variable " + words[1]);
+    SetVariable(id, NumberFrom(words[2], "a value", -1e300, 1e300));
+    return "ok " + Show(panel.Variables().Value(id));
+  }
+  if (verb == "bit") {
+    Expect(words, 4, "bit ID BIT 0|1");
+    const auto id = static_cast<uint32_t>(WholeFrom(words[1], "a variable id", 0, UINT32_MAX));
+    if (panel.Variables().TypeOf(id) != VariableType::Flags)
+      throw Error("variable " + words[1] + " is not a flag word");
+    SetFlagBit(id, static_cast<int>(WholeFrom(words[2], "a bit", 0, 31)),
+               WholeFrom(words[3], "a bit value", 0, 1) == 1);
+    return "ok " + Show(panel.Variables().Value(id));
+  }
+  if (verb == "get") {
+    Expect(words, 2, "get ID");
+    const auto id = static_cast<uint32_t>(WholeFrom(words[1], "a variable id", 0, UINT32_MAX));
+    return "ok " + Show(panel.Variables().Value(id));
+  }
+  if (verb == "block") {
+    Expect(words, 3, "block WORD-OR-OFFSET VALUE");
+    std::optional<size_t> offset = BlockWordOffset(words[1]);
+    if (!offset)
+      offset = static_cast<size_t>(WholeFrom(words[1], "a block word name or byte offset", 0,
+                                             static_cast<long long>(kSharedBlockSize - 4)));
+    WriteBlockWord(*offset, static_cast<uint32_t>(
+                                WholeFrom(words[2], "a block value", INT32_MIN, UINT32_MAX)));
+    return "ok";
+  }
+  if (verb == "pause" || verb == "run") {
+    Expect(words, 1, verb.c_str());
+    SetPaused(verb == "pause", now);
+    return "ok";
+  }
+  if (verb == "step") {
+    Expect(words, 1, "step");
+    if (!Paused()) SetPaused(true, now);
+    Step();
+    return "ok pass " + std::to_string(panel.Passes());
+  }
+  if (verb == "rate") {
+    Expect(words, 2, "rate PASSES-PER-SECOND");
+    SetRate(NumberFrom(words[1], "a rate", kLeastRate, kMostRate), now);
+    return "ok";
+  }
+  if (verb == "speed") {
+    Expect(words, 2, "speed FACTOR");
+    SetSpeed(NumberFrom(words[1], "a speed", -1e300, 1e300), now);
+    return "ok";
+  }
+  if (verb == "script") {
+    Expect(words, 2, "script FILE");
+    PlayScript(words[1]);
+    return "ok";
+  }
+  return std::nullopt;
+}
+
+nlohmann::ordered_json Session::State() const {
+  nlohmann::ordered_json state = PanelState(*panel_);
+  if (scripting_->layout) state["windows"] = scripting_->layout->Json(*panel_);
+  if (feed_) state["feed"] = feed::StatusJson(feed_->Status());
+  return state;
+}
+
+}  // namespace panel::viewer

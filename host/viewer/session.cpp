@@ -135,9 +135,13 @@ void Session::Build() {
   anchored_ = false;
 }
 
-void Session::AttachFeed(std::unique_ptr<feed::Feed> feed) {
+void Session::AttachFeed(std::unique_ptr<feed::Feed> feed,
+                         std::function<void(const std::string&)> echo) {
   feed_ = std::move(feed);
-  feed_->ReportRefusalsTo([this](const std::string& line) { Note(line); });
+  feed_->ReportRefusalsTo([this, echo = std::move(echo)](const std::string& line) {
+    if (echo) echo(line);
+    Note(line);
+  });
   feed_->Attach(*panel_, false);
   Note("feed " + feed_->Status().source);
 }

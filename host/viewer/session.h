@@ -28,6 +28,11 @@ struct LogLine {
   std::string text;
 };
 
+// The control lines of Session::Command, for --help and unknown-command answers.
+inline constexpr const char* kSessionCommands =
+    "set ID VALUE | bit ID BIT 0|1 | block WORD-OR-OFFSET VALUE | get ID | pause | run | step | "
+    "rate N | speed FACTOR | script FILE";
+
 // A stalled window (a modal box, a dragged title bar) catches up this many passes at most.
 inline constexpr uint64_t kMostPassesAtOnce = 16;
 
@@ -76,7 +81,9 @@ class Session {
 
   // A live feed that sets the host variables before every pass, on this panel and on every one
   // that Reset builds; its status is shown by the inspector.
-  void AttachFeed(std::unique_ptr<feed::Feed> feed);
+  // Its refused records go to the log and, when given, to `echo`.
+  void AttachFeed(std::unique_ptr<feed::Feed> feed,
+                  std::function<void(const std::string&)> echo = {});
   const feed::Feed* LiveFeed() const { return feed_.get(); }
 
   // A fresh panel with the same modules: every gauge killed and placed anew, panel time at 0, the

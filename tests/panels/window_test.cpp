@@ -418,7 +418,7 @@ TEST(PanelViewerExample, EndsCleanlyOnAStopSignalOrTheEndOfItsInput) {
   }
 }
 
-TEST(PanelViewerExample, ControlLinesAreCheckedAndTheStateIsValidUtf8) {
+TEST(PanelViewerExample, ControlLinesAreCheckedSharedWithTheGaugeViewerAndTheStateIsUtf8) {
   if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
   XDisplay display;
   TempFolder folder;
@@ -439,6 +439,14 @@ TEST(PanelViewerExample, ControlLinesAreCheckedAndTheStateIsValidUtf8) {
       {"where 0 1 2", "ok "},
       {std::string(100'000, 'x'), "error: a line longer than 65536 bytes"},
       {"stat\x1B[2J", "error: unknown command \"stat\\x1B[2J\""},
+      // The lines of the gauge viewer's session, spoken here too.
+      {"set 61 120", "ok 120"},
+      {"get 61", "ok 120"},
+      {"pause", "ok"},
+      {"step", "ok pass "},
+      {"rate 0", "error: a rate must be from 0.1 to 1000"},
+      {"script /dev/zero", "error: /dev/zero: cannot read the script: not a regular file"},
+      {"run", "ok"},
       {"state", "ok {"},
   };
   for (const Case& c : cases) {

@@ -12,17 +12,16 @@
 
 #include "host/core/control_lines.h"
 #include "host/core/error.h"
-#include "host/core/named_block.h"
+#include "host/core/nearest.h"
 #include "host/core/state_json.h"
 #include "host/core/stop_signal.h"
-#include "host/demo/model_command.h"
 #include "host/panels/panel_control.h"
 #include "host/panels/script_verbs.h"
 #include "host/panels/viewer/file_watch.h"
 #include "host/panels/viewer/panel_window.h"
 #include "host/viewer/control_channel.h"
 #include "host/viewer/inspector.h"
-#include "host/viewer/script_player.h"
+#include "host/viewer/session.h"
 #include "host/viewer/viewer.h"
 #include "platform/posix/host_hooks.h"
 
@@ -43,47 +42,45 @@ std::optional<std::pair<int, int>> ParsePosition(const std::string& text) {
 class PanelViewer {
  public:
   explicit PanelViewer(const PanelViewRun& run)
-      : run_(run),
-        panel_(Options()),
-        player_(panel_),
-        position_(ParsePosition(run.windows.position)) {
-    panel_.SetPassesPerSecond(run.passesPerSecond);
-    // The state shows the block the instruments and their siblings share, as panelhost run's does.
-    try {
-      panel_.AttachBlock(NamedBlock::Open());
-    } catch (const Error& error) {
-      std::cerr << "panelhost view: " << error.what() << "\n";
-    }
+      : run_(run), position_(ParsePosition(run.windows.position)), start_(Clock::now()) {
+    // A module's message box is modal to the panel's first window, shown from the window's
+    // thread also when a playing script's pass raised it (the session hands it over). Once the
+    // viewer is closing (modules killed as the panel goes) the boxes go to stderr.
+    session_ = viewer::Session::ForPanelFile(
+        run.panelFile, run.passesPerSecond, [this](const ShownMessage& message) {
+          if (closing_) return PresentOnStderr(message);
+          SDL_Window* parent = views_.empty() ? nullptr : views_.begin()->second->Handle();
+          if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, message.caption.c_str(),
+                                       message.text.c_str(), parent) != 0)
+            return PresentOnStderr(message);
+          return 1;
+        });
     draw().sampling = run.windows.nearest ? Sampling::Nearest : Sampling::Bilinear;
-    if (!run.feed.source.empty()) {
-      feed_ = std::make_unique<feed::Feed>(run.feed);
-      feed_->ReportRefusalsTo([](const std::string& line) { std::cerr << line << "\n"; });
-      feed_->Attach(panel_, feed_->RealTime());
-    }
-    scripting_->layout = PanelLayout::Load(run.panelFile, panel_);
-    scripting_->layout->Place(panel_);
+    if (!run.feed.source.empty())
+      session_->AttachFeed(std::make_unique<feed::Feed>(run.feed),
+                           [](const std::string& line) { std::cerr << line << "\n"; });
     for (const PanelWindow& window : layout().Windows())
       shown_[window.config.number] = window.config.visible;
     if (!AnyShown(layout(), shown_))
       throw Error("panelhost view: " + run.panelFile.string() +
                   ": nothing to show: " + NothingShown(layout()));
     OpenWindows();
-    if (!run.script.empty()) StartScript();
+    if (!run.script.empty()) session_->PlayScript(run.script);
+    session_->SetPaused(false, Now());
     WatchFiles();
     if (run.control) control_ = std::make_unique<viewer::ControlChannel>(wakeEvent_);
   }
 
   ~PanelViewer() {
-    *messages_ = nullptr;
-    player_.Stop();
+    closing_ = true;
+    control_.reset();
+    session_.reset();
+    views_.clear();
     platform::SetActiveWindow(nullptr);
   }
 
   void Loop() {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    uint64_t passes = 0;
-    auto nextWatch = start;
+    auto nextWatch = Clock::now();
     DrawAll();
     if (run_.control) {
       for (const auto& [number, view] : views_)
@@ -98,29 +95,26 @@ class PanelViewer {
         TakeLines();
         break;
       }
-      const auto now = Clock::now();
-      const double elapsed = std::chrono::duration<double>(now - start).count();
-      const auto due = static_cast<uint64_t>(elapsed * panel_.PassesPerSecond());
-      if (due > passes) {
-        // A machine too slow for the rate skips passes instead of falling behind for ever.
-        passes = std::max(passes, due - std::min<uint64_t>(due, 3));
-        while (passes < due) {
-          if (!player_.Pass()) panel_.Pass();
-          ++passes;
-        }
+      if (session_->Advance(Now()) > 0) {
         DrawAll();
-        if (syncAfter_ && panel_.Passes() > *syncAfter_) {
-          viewer::ControlChannel::Answer("ok pass " + std::to_string(panel_.Passes()));
+        if (syncAfter_ && panel().Passes() > *syncAfter_) {
+          viewer::ControlChannel::Answer("ok pass " + std::to_string(panel().Passes()));
           syncAfter_.reset();
         }
       }
+      if (syncAfter_ && session_->Paused()) {
+        viewer::ControlChannel::Answer("ok pass " + std::to_string(panel().Passes()));
+        syncAfter_.reset();
+      }
+      const auto now = Clock::now();
       if (now >= nextWatch) {
         Reload();
         nextWatch = now + std::chrono::milliseconds(400);
       }
-      const double next = (passes + 1) / panel_.PassesPerSecond() - elapsed;
+      // Woken by any event, else at the next pass (a few milliseconds at most).
+      const double perPass = 1.0 / (panel().PassesPerSecond() * session_->Speed());
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, std::clamp(static_cast<int>(next * 1000), 1, 100))) {
+      if (SDL_WaitEventTimeout(&event, std::clamp(static_cast<int>(perPass * 1000), 1, 10))) {
         Handle(event);
         while (SDL_PollEvent(&event)) Handle(event);
       }
@@ -128,27 +122,12 @@ class PanelViewer {
   }
 
  private:
-  PanelOptions Options() {
-    PanelOptions options;
-    options.passesPerSecond = run_.passesPerSecond;
-    // A module's message box is modal to the panel's first window, shown from the window's
-    // thread also when a playing script's pass raised it.
-    // Once the viewer is closing (modules killed as the panel goes) the boxes go to stderr.
-    *messages_ = [this](const ShownMessage& message) {
-      return player_.OnWindowThread([&] {
-        SDL_Window* parent = views_.empty() ? nullptr : views_.begin()->second->Handle();
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, message.caption.c_str(),
-                                     message.text.c_str(), parent) != 0)
-          return PresentOnStderr(message);
-        return 1;
-      });
-    };
-    options.presentMessage = [target = messages_](const ShownMessage& message) {
-      return *target ? (*target)(message) : PresentOnStderr(message);
-    };
-    return options;
-  }
-  PanelLayout& layout() { return *scripting_->layout; }
+  using Clock = std::chrono::steady_clock;
+
+  double Now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+  Panel& panel() { return session_->Current(); }
+  const PanelLayout& layout() const { return *session_->Layout(); }
+  DrawOptions& draw() { return session_->Draw(); }
 
   static bool AnyShown(const PanelLayout& layout, const std::map<int, bool>& shown) {
     for (const PanelWindow& window : layout.Windows())
@@ -164,7 +143,6 @@ class PanelViewer {
                        : "none of its " + std::to_string(count) + " windows is visible") +
            " (visible=1 shows one)";
   }
-  DrawOptions& draw() { return scripting_->draw; }
 
   void OpenWindows() {
     std::map<int, std::unique_ptr<PanelWindowView>> views;
@@ -197,8 +175,9 @@ class PanelViewer {
   }
 
   void DrawAll() {
-    const std::string banner = feed_ ? viewer::FeedBannerText(feed_->Status()) : std::string();
-    for (auto& [number, view] : views_) view->Draw(panel_, draw(), banner);
+    const feed::Feed* feed = session_->LiveFeed();
+    const std::string banner = feed ? viewer::FeedBannerText(feed->Status()) : std::string();
+    for (auto& [number, view] : views_) view->Draw(panel(), draw(), banner);
   }
 
   PanelWindowView* ViewOf(uint32_t windowId) {
@@ -279,7 +258,7 @@ class PanelViewer {
         if (held_ && (event.motion.state & SDL_BUTTON_LMASK)) Drag(event.motion.x, event.motion.y);
         break;
       case SDL_MOUSEBUTTONUP:
-        if (event.button.button == SDL_BUTTON_LEFT) held_.reset();
+        if (event.button.button == SDL_BUTTON_LEFT) Release();
         break;
       default:
         if (event.type == wakeEvent_ && control_) TakeLines();
@@ -297,38 +276,36 @@ class PanelViewer {
     PanelWindowView* view;
     const PlacedGauge* placed;
     Gauge* gauge;
-    MouseArea* area;
   };
 
+  // The left button on a placed gauge: the session clicks the area under it and holds the one
+  // that takes drags.
   void Press(uint32_t windowId, int32_t x, int32_t y) {
     PanelWindowView* view = ViewOf(windowId);
     if (!view) return;
     const PanelWindow* window = PanelWindowOf(view->Number());
     const auto [px, py] = view->ToPanel(x, y);
-    const auto hit = layout().HitAt(panel_, *window, px, py);
+    const auto hit = layout().HitAt(panel(), *window, px, py);
     if (!hit) return;
-    panel_.Click(*hit->gauge, hit->point);
-    MouseArea* area = hit->gauge->HitArea(hit->point, LeftDrag);
-    if (area) {
-      held_ = Held{view, hit->placed, hit->gauge, area};
-      panel_.DragTo(*hit->gauge, *area, hit->point);
-    }
+    const std::vector<Gauge*> gauges = panel().Gauges();
+    const auto index = std::find(gauges.begin(), gauges.end(), hit->gauge) - gauges.begin();
+    if (index == static_cast<std::ptrdiff_t>(gauges.size())) return;
+    session_->Press(static_cast<size_t>(index), hit->point);
+    if (session_->HeldGauge()) held_ = Held{view, hit->placed, hit->gauge};
     DrawAll();
   }
 
   void Drag(int32_t x, int32_t y) {
     const auto [px, py] = held_->view->ToPanel(x, y);
-    panel_.DragTo(*held_->gauge, *held_->area,
-                  PanelLayout::ToGauge(*held_->placed, held_->gauge->Size(), px, py));
+    session_->DragTo(PanelLayout::ToGauge(*held_->placed, held_->gauge->Size(), px, py));
   }
 
-  ScriptExtensions Extensions() {
-    ScriptExtensions extensions = demo::ModelScriptExtensions();
-    AddPanelVerbs(extensions, panel_, scripting_);
-    return extensions;
+  void Release() {
+    held_.reset();
+    session_->Release();
   }
 
-  void StartScript() { player_.Start(run_.script, Extensions()); }
+  void StartScript() { session_->PlayScript(run_.script); }
 
   void WatchFiles() {
     std::vector<std::filesystem::path> files = {run_.panelFile};
@@ -347,22 +324,19 @@ class PanelViewer {
     for (const auto& file : changed) (file == run_.script ? scriptChanged : panelChanged) = true;
     if (panelChanged) {
       try {
-        auto reloaded = PanelLayout::Load(run_.panelFile, panel_);
-        // A file cut short while it is saved reads as a panel without windows: the windows on
-        // the screen stay until the file shows one again.
-        std::map<int, bool> shown = shown_;
-        for (const PanelWindow& window : reloaded->Windows())
-          shown.try_emplace(window.config.number, window.config.visible);
-        if (!AnyShown(*reloaded, shown))
-          throw Error(run_.panelFile.string() + ": nothing to show (" + NothingShown(*reloaded) +
-                      "); the panel on the screen is kept");
-        // Its lines point into the layout it was checked against; once stopped nothing else
-        // does, and the layout it replaces goes with its bitmaps.
-        player_.Stop();
+        std::map<int, bool> shown;
         held_.reset();
-        reloaded->Place(panel_);
+        session_->ReloadPanelFile([&](const PanelLayout& reloaded) {
+          // A file cut short while it is saved reads as a panel without windows: the windows
+          // on the screen stay until the file shows one again.
+          shown = shown_;
+          for (const PanelWindow& window : reloaded.Windows())
+            shown.try_emplace(window.config.number, window.config.visible);
+          if (!AnyShown(reloaded, shown))
+            throw Error(run_.panelFile.string() + ": nothing to show (" + NothingShown(reloaded) +
+                        "); the panel on the screen is kept");
+        });
         shown_ = std::move(shown);
-        scripting_->layout = std::move(reloaded);
         OpenWindows();
         scriptChanged = !run_.script.empty();
         std::cerr << "panelhost view: reloaded " << run_.panelFile.string() << "\n";
@@ -384,6 +358,23 @@ class PanelViewer {
 
   std::string Command(const std::string& line) {
     try {
+      const std::vector<std::string> words = ControlWords(line);
+      static const std::vector<std::string> windowVerbs = {"quit",   "sync",  "windows",
+                                                           "toggle", "where", "state"};
+      if (!words.empty() &&
+          std::find(windowVerbs.begin(), windowVerbs.end(), words[0]) == windowVerbs.end()) {
+        // The lines every front end speaks on its session.
+        if (std::optional<std::string> answer = session_->Command(words, Now())) {
+          DrawAll();
+          return *answer;
+        }
+        std::vector<std::string> verbs = windowVerbs;
+        for (const char* verb :
+             {"set", "bit", "get", "block", "pause", "run", "step", "rate", "speed", "script"})
+          verbs.push_back(verb);
+        throw Error("unknown command \"" + Excerpt(words[0]) + "\"" + DidYouMean(words[0], verbs) +
+                    " (" + kPanelControlCommands + " | " + viewer::kSessionCommands + ")");
+      }
       const PanelCommand command = ParsePanelCommand(line);
       switch (command.verb) {
         case PanelCommand::Verb::Quit:
@@ -391,7 +382,7 @@ class PanelViewer {
           return "ok";
         case PanelCommand::Verb::Sync:
           // Answered once a pass made after everything so far is drawn.
-          syncAfter_ = panel_.Passes();
+          syncAfter_ = panel().Passes();
           return "";
         case PanelCommand::Verb::Windows: {
           std::string answer = "ok";
@@ -411,12 +402,10 @@ class PanelViewer {
           return "ok " + std::to_string(x) + " " + std::to_string(y);
         }
         case PanelCommand::Verb::State: {
-          nlohmann::ordered_json state = PanelState(panel_);
-          state["windows"] = layout().Json(panel_);
+          nlohmann::ordered_json state = session_->State();
           uint64_t uploaded = 0;
           for (const auto& [number, view] : views_) uploaded += view->UploadedPixels();
           state["uploadedPixels"] = uploaded;
-          if (feed_) state["feed"] = feed::StatusJson(feed_->Status());
           return "ok " + JsonText(state);
         }
       }
@@ -428,19 +417,16 @@ class PanelViewer {
   }
 
   PanelViewRun run_;
-  std::shared_ptr<std::function<int(const ShownMessage&)>> messages_ =
-      std::make_shared<std::function<int(const ShownMessage&)>>();
-  Panel panel_;
-  viewer::ScriptPlayer player_;
-  std::shared_ptr<PanelScripting> scripting_ = std::make_shared<PanelScripting>();
   std::optional<std::pair<int, int>> position_;
+  Clock::time_point start_;
+  bool closing_ = false;
+  std::unique_ptr<viewer::Session> session_;
   std::map<int, bool> shown_;
   std::map<int, std::unique_ptr<PanelWindowView>> views_;
   std::optional<Held> held_;
   FileWatch watch_;
   uint32_t wakeEvent_ = SDL_RegisterEvents(1);
   std::unique_ptr<viewer::ControlChannel> control_;
-  std::unique_ptr<feed::Feed> feed_;
   bool quit_ = false;
   std::optional<uint64_t> syncAfter_;
 };

@@ -82,6 +82,4 @@ class App {
   std::optional<std::filesystem::path> windowShotPending_;
 };
 
-inline constexpr float kInspectorWidth = 480.0f;
-
 }  // namespace panel::viewer

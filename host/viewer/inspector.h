@@ -11,6 +11,10 @@
 
 namespace panel::viewer {
 
+// The inspector's column: beside the gauges in the gauge viewer, a window of its own beside a
+// panel file's windows.
+inline constexpr float kInspectorWidth = 480.0f;
+
 // What the window lets the inspector and the keys change about the view itself.
 struct ViewSettings {
   bool smooth = false;

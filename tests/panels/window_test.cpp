@@ -236,6 +236,45 @@ TEST_F(PanelViewerWindows, AChangedPanelFileIsTakenUpWithoutARestart) {
   EXPECT_TRUE(viewer_->Running());
 }
 
+TEST_F(PanelViewerWindows, TheInspectorOpensOnIAndItsEditsReachThePanel) {
+  ASSERT_EQ(display_->Tool({"/usr/bin/xdotool", "key", "--window", ids_[0], "i"}).exitCode, 0);
+  std::string inspector;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string found =
+        display_->Tool({"/usr/bin/xdotool", "search", "--name", "panelhost inspector"}).out;
+    inspector = found.substr(0, found.find('\n'));
+    return !inspector.empty();
+  })) << "no inspector window";
+  ASSERT_TRUE(viewer_->Ask("sync").starts_with("ok"));
+  auto xdotool = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "/usr/bin/xdotool");
+    ASSERT_EQ(display_->Tool(arguments).exitCode, 0);
+    viewer_->Ask("sync");
+  };
+  auto at = [&](int x, int y) {
+    return std::vector<std::string>{"mousemove",       "--window", inspector, std::to_string(x),
+                                    std::to_string(y), "click",    "1"};
+  };
+  // As in the gauge viewer: the variable filter under the tabs, then, filtered to the variable
+  // the quadrant's first lever reads,
+  // its field in the table's first row. A starved run can drop an event; the test types again.
+  bool reached = false;
+  for (int attempt = 0; attempt < 3 && !reached; ++attempt) {
+    xdotool(at(240, 126));
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "20", "128"});
+    xdotool(at(360, 191));
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "20", "5000"});
+    xdotool({"key", "Return"});
+    reached = WaitFor([&] { return viewer_->Ask("get 128") == "ok 5000"; }, 4s);
+  }
+  EXPECT_TRUE(reached) << "engine 1's throttle typed into the inspector did not reach the panel";
+  // Keys typed into the inspector are its own: the panel windows are still open.
+  EXPECT_NE(viewer_->Ask("windows").find(" 1="), std::string::npos);
+  EXPECT_TRUE(viewer_->Running());
+}
+
 TEST_F(PanelViewerWindows, APlayingScriptPlaysAgainWhenItChanges) {
   // A second viewer of the same panel, playing a script.
   viewer_.reset();

@@ -18,6 +18,7 @@
 #include "host/panels/panel_control.h"
 #include "host/panels/script_verbs.h"
 #include "host/panels/viewer/file_watch.h"
+#include "host/panels/viewer/inspector_window.h"
 #include "host/panels/viewer/panel_window.h"
 #include "host/viewer/control_channel.h"
 #include "host/viewer/inspector.h"
@@ -73,6 +74,7 @@ class PanelViewer {
 
   ~PanelViewer() {
     closing_ = true;
+    inspector_.reset();
     control_.reset();
     session_.reset();
     views_.clear();
@@ -110,6 +112,12 @@ class PanelViewer {
       if (now >= nextWatch) {
         Reload();
         nextWatch = now + std::chrono::milliseconds(400);
+      }
+      if (inspector_) {
+        if (inspector_->Closing())
+          inspector_.reset();
+        else
+          inspector_->Frame(Now());
       }
       // Woken by any event, else at the next pass (a few milliseconds at most).
       const double perPass = 1.0 / (panel().PassesPerSecond() * session_->Speed());
@@ -222,7 +230,42 @@ class PanelViewer {
     if (SDL_ShowMessageBox(&box, &chosen) == 0 && chosen >= 0) Toggle(chosen);
   }
 
+  // The window an input or window event is for; 0 for the others.
+  static uint32_t WindowOf(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_WINDOWEVENT:
+        return event.window.windowID;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        return event.key.windowID;
+      case SDL_TEXTINPUT:
+        return event.text.windowID;
+      case SDL_TEXTEDITING:
+        return event.edit.windowID;
+      case SDL_MOUSEMOTION:
+        return event.motion.windowID;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        return event.button.windowID;
+      case SDL_MOUSEWHEEL:
+        return event.wheel.windowID;
+      default:
+        return 0;
+    }
+  }
+
+  void ToggleInspector() {
+    if (inspector_)
+      inspector_.reset();
+    else
+      inspector_ = std::make_unique<InspectorWindow>(*session_, run_.windows.display);
+  }
+
   void Handle(const SDL_Event& event) {
+    if (inspector_ && WindowOf(event) == inspector_->Id()) {
+      inspector_->Take(event);
+      return;
+    }
     switch (event.type) {
       case SDL_QUIT:
         quit_ = true;
@@ -240,6 +283,7 @@ class PanelViewer {
         const SDL_Keycode key = event.key.keysym.sym;
         if (key == SDLK_q || key == SDLK_ESCAPE) quit_ = true;
         if (key == SDLK_F10 || key == SDLK_m) Menu();
+        if (key == SDLK_i || key == SDLK_TAB) ToggleInspector();
         // Shift+1..9 shows or hides the first nine windows, as in the simulator.
         if ((event.key.keysym.mod & KMOD_SHIFT) && key >= SDLK_1 && key <= SDLK_9) {
           const size_t index = static_cast<size_t>(key - SDLK_1);
@@ -427,6 +471,7 @@ class PanelViewer {
   FileWatch watch_;
   uint32_t wakeEvent_ = SDL_RegisterEvents(1);
   std::unique_ptr<viewer::ControlChannel> control_;
+  std::unique_ptr<InspectorWindow> inspector_;
   bool quit_ = false;
   std::optional<uint64_t> syncAfter_;
 };

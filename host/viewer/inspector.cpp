@@ -348,15 +348,6 @@ void Inspector::DrawLog(Session& session) {
   ImGui::EndChild();
 }
 
-std::string FeedBannerText(const feed::FeedStatus& status) {
-  if (!status.stale) return "";
-  return status.records == 0 ? "FEED: waiting for the first record"
-         : status.state == "ended"
-             ? "FEED ENDED: the recording is over, values held"
-             : "FEED STALE: no record for " +
-                   std::to_string(static_cast<int>(status.age.value_or(0))) + " s, values held";
-}
-
 void DrawFeedBanner(const Session& session) {
   const feed::Feed* feed = session.LiveFeed();
   if (!feed) return;

@@ -56,9 +56,5 @@ void DrawHelp(bool& shown);
 
 // A banner across the top of the panel while the live feed is stale, inspector shown or not.
 void DrawFeedBanner(const Session& session);
-// What the banner says for the feed's status; empty while the feed is live.
-std::string FeedBannerText(const feed::FeedStatus& status);
-// The banner's colour, 0xRRGGBB, in every front end.
-inline constexpr uint32_t kFeedBannerColour = 0xAA1414;
 
 }  // namespace panel::viewer

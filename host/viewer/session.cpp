@@ -87,12 +87,15 @@ void Session::ReloadPanelFile(const std::function<void(const panels::PanelLayout
   if (accept) accept(*reloaded);
   player_->Stop();
   held_.reset();
+  heldPlaced_ = nullptr;
   reloaded->Place(*panel_);
   scripting_->layout = std::move(reloaded);
+  kept_.clear();  // their windows were the old layout's
   CollectVariablesRead();
 }
 
 Session::~Session() {
+  kept_.clear();
   player_.reset();
   scripting_->layout.reset();
   panel_.reset();
@@ -148,6 +151,8 @@ void Session::AttachFeed(std::unique_ptr<feed::Feed> feed,
 
 void Session::Reset() {
   held_.reset();
+  heldPlaced_ = nullptr;
+  kept_.clear();
   player_.reset();
   scripting_->layout.reset();
   panel_.reset();
@@ -278,7 +283,10 @@ void Session::DragTo(GaugePoint point) {
   Refresh();
 }
 
-void Session::Release() { held_.reset(); }
+void Session::Release() {
+  held_.reset();
+  heldPlaced_ = nullptr;
+}
 
 std::optional<size_t> Session::HeldGauge() const {
   if (!held_) return std::nullopt;

@@ -8,16 +8,19 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "host/core/panel.h"
 #include "host/core/script.h"
 #include "host/feed/feed.h"
+#include "host/panels/kept_window.h"
 #include "host/panels/script_verbs.h"
 #include "host/viewer/script_player.h"
 
@@ -32,6 +35,11 @@ struct LogLine {
 inline constexpr const char* kSessionCommands =
     "set ID VALUE | bit ID BIT 0|1 | block WORD-OR-OFFSET VALUE | get ID | pause | run | step | "
     "rate N | speed FACTOR | script FILE";
+
+// What a front end shows while the feed is stale or waits for its first record (a banner in
+// kFeedBannerColour, 0xRRGGBB); empty while it is live.
+std::string FeedBannerText(const feed::FeedStatus& status);
+inline constexpr uint32_t kFeedBannerColour = 0xAA1414;
 
 // A stalled window (a modal box, a dragged title bar) catches up this many passes at most.
 inline constexpr uint64_t kMostPassesAtOnce = 16;
@@ -66,6 +74,22 @@ class Session {
   // way, and the panel keeps its layout. Taken up, the playing script stops (its lines point into
   // the old layout) and the old layout is freed.
   void ReloadPanelFile(const std::function<void(const panels::PanelLayout&)>& accept);
+
+  // A panel file's window as a front end shows it, at any size: its picture is kept between
+  // calls and composed again only where it changed; `damage` holds the rectangles changed since
+  // the last call for that window (all of it the first time or after a reload, none at rest).
+  // Throws Error for a window the panel file does not have.
+  struct WindowPicture {
+    const Framebuffer& picture;
+    std::span<const render::PixelRect> damage;
+  };
+  WindowPicture Picture(int window, int32_t width, int32_t height);
+  // The pointer on a point of a panel file's window, in the window's own pixels: a press clicks
+  // the topmost placed gauge's area there and holds the one that takes drags, a move drags it
+  // wherever the pointer goes, a release lets go. Returns whether a gauge was under the press.
+  bool PointerDown(int window, int32_t x, int32_t y);
+  void PointerMove(int32_t x, int32_t y);
+  void PointerUp();
 
   // The control lines every front end speaks on a session: set, bit, get, block, pause, run,
   // step, rate, speed and script. Returns the answer, or nothing when the verb is not one of
@@ -167,6 +191,8 @@ class Session {
     MouseArea* dragArea;
   };
   std::optional<Held> held_;
+  const panels::PlacedGauge* heldPlaced_ = nullptr;  // the box a window pointer drags in
+  std::map<int, panels::KeptWindow> kept_;           // by window number
 };
 
 }  // namespace panel::viewer

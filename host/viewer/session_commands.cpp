@@ -101,6 +101,50 @@ std::optional<std::string> Session::Command(const std::vector<std::string>& word
   return std::nullopt;
 }
 
+std::string FeedBannerText(const feed::FeedStatus& status) {
+  if (!status.stale) return "";
+  return status.records == 0 ? "FEED: waiting for the first record"
+         : status.state == "ended"
+             ? "FEED ENDED: the recording is over, values held"
+             : "FEED STALE: no record for " +
+                   std::to_string(static_cast<int>(status.age.value_or(0))) + " s, values held";
+}
+
+Session::WindowPicture Session::Picture(int window, int32_t width, int32_t height) {
+  if (!scripting_->layout) throw Error("this session has no panel file");
+  const panels::PanelWindow& shown = scripting_->layout->FindWindow(std::to_string(window));
+  panels::KeptWindow& kept = kept_[shown.config.number];
+  const auto damage = kept.Update(*panel_, shown, scripting_->draw, width, height);
+  return {kept.Picture(), damage};
+}
+
+bool Session::PointerDown(int window, int32_t x, int32_t y) {
+  if (!scripting_->layout) throw Error("this session has no panel file");
+  const panels::PanelWindow& on = scripting_->layout->FindWindow(std::to_string(window));
+  const auto hit = scripting_->layout->HitAt(*panel_, on, x, y);
+  if (!hit) return false;
+  const std::vector<Gauge*> gauges = panel_->Gauges();
+  for (size_t i = 0; i < gauges.size(); ++i)
+    if (gauges[i] == hit->gauge) {
+      Press(i, hit->point);
+      heldPlaced_ = held_ ? hit->placed : nullptr;
+      return true;
+    }
+  return false;
+}
+
+void Session::PointerMove(int32_t x, int32_t y) {
+  if (!held_ || !heldPlaced_) return;
+  const std::vector<Gauge*> gauges = panel_->Gauges();
+  if (held_->gauge >= gauges.size()) return;
+  DragTo(panels::PanelLayout::ToGauge(*heldPlaced_, gauges[held_->gauge]->Size(), x, y));
+}
+
+void Session::PointerUp() {
+  Release();
+  heldPlaced_ = nullptr;
+}
+
 nlohmann::ordered_json Session::State() const {
   nlohmann::ordered_json state = PanelState(*panel_);
   if (scripting_->layout) state["windows"] = scripting_->layout->Json(*panel_);

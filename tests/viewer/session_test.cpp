@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host/core/error.h"
+#include "tests/support/temp_folder.h"
 #include "x_display.h"
 
 namespace panel::viewer {
@@ -51,6 +52,37 @@ TEST(SessionMouse, ALeverDragsWhileTheButtonIsHeldWhereverThePointerGoes) {
 
   session.Press(0, {162, 80});
   EXPECT_EQ(LastEvent(session).id, 0x1011Fu) << "the rightmost column is engine 4";
+}
+
+// A panel file's session as a front end without SDL drives it: the window's kept picture with
+// its damage, and the pointer on window points of a quadrant drawn at 1.5 times its size.
+TEST(SessionWindows, APanelFilesWindowIsDrawnWhereItChangedAndTakesThePointer) {
+  test::TempFolder folder;
+  const auto file = folder.Write("panel.cfg",
+                                 "[Window Titles]\nWindow00=Quadrant\n"
+                                 "[Window00]\nsize_mm=276,240\nvisible=1\n"
+                                 "gauge00=QM_tharsis.throttles, 0, 0, 276\n");
+  auto session = Session::ForPanelFile(file, 18, {});
+  ASSERT_NE(session->Layout(), nullptr);
+  const auto first = session->Picture(0, 276, 240);
+  EXPECT_EQ(first.picture.width, 276);
+  ASSERT_EQ(first.damage.size(), 1u) << "the first picture is composed whole";
+  EXPECT_TRUE(session->Picture(0, 276, 240).damage.empty()) << "nothing moved";
+  // Lever 1: gauge point (23, 80) is window point (34, 120); dragged to the top of its slot.
+  ASSERT_TRUE(session->PointerDown(0, 34, 120));
+  EXPECT_EQ(LastEvent(*session).id, 0x1011Cu);
+  session->PointerMove(34, 0);
+  EXPECT_EQ(LastEvent(*session).value, 16383);
+  session->PointerUp();
+  const size_t sent = session->Current().Events().size();
+  session->PointerMove(34, 200);
+  EXPECT_EQ(session->Current().Events().size(), sent) << "a released pointer drags nothing";
+  session->Step();
+  const auto moved = session->Picture(0, 276, 240);
+  ASSERT_FALSE(moved.damage.empty()) << "the moved lever was not drawn again";
+  for (const render::PixelRect& rect : moved.damage) EXPECT_LT(rect.left, 276 / 4) << "lever 1";
+  EXPECT_FALSE(session->PointerDown(0, 500, 500)) << "outside every placed gauge";
+  EXPECT_THROW(session->Picture(7, 10, 10), Error);
 }
 
 TEST(SessionMouse, WhilePausedEachMouseActionIsFollowedByOnePass) {

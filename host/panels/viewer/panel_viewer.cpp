@@ -203,7 +203,7 @@ class PanelViewer {
   void Toggle(int number) {
     if (!PanelWindowOf(number)) return;
     shown_[number] = !shown_[number];
-    held_.reset();
+    Release();
     OpenWindows();
     DrawAll();
   }
@@ -316,37 +316,25 @@ class PanelViewer {
         viewer::ControlChannel::Answer(answer);
   }
 
-  struct Held {
-    PanelWindowView* view;
-    const PlacedGauge* placed;
-    Gauge* gauge;
-  };
-
   // The left button on a placed gauge: the session clicks the area under it and holds the one
-  // that takes drags.
+  // that takes drags, which follows the pointer in this window's pixels.
   void Press(uint32_t windowId, int32_t x, int32_t y) {
     PanelWindowView* view = ViewOf(windowId);
     if (!view) return;
-    const PanelWindow* window = PanelWindowOf(view->Number());
     const auto [px, py] = view->ToPanel(x, y);
-    const auto hit = layout().HitAt(panel(), *window, px, py);
-    if (!hit) return;
-    const std::vector<Gauge*> gauges = panel().Gauges();
-    const auto index = std::find(gauges.begin(), gauges.end(), hit->gauge) - gauges.begin();
-    if (index == static_cast<std::ptrdiff_t>(gauges.size())) return;
-    session_->Press(static_cast<size_t>(index), hit->point);
-    if (session_->HeldGauge()) held_ = Held{view, hit->placed, hit->gauge};
+    if (!session_->PointerDown(view->Number(), px, py)) return;
+    if (session_->HeldGauge()) held_ = view;
     DrawAll();
   }
 
   void Drag(int32_t x, int32_t y) {
-    const auto [px, py] = held_->view->ToPanel(x, y);
-    session_->DragTo(PanelLayout::ToGauge(*held_->placed, held_->gauge->Size(), px, py));
+    const auto [px, py] = (*held_)->ToPanel(x, y);
+    session_->PointerMove(px, py);
   }
 
   void Release() {
     held_.reset();
-    session_->Release();
+    session_->PointerUp();
   }
 
   void StartScript() { session_->PlayScript(run_.script); }
@@ -467,7 +455,7 @@ class PanelViewer {
   std::unique_ptr<viewer::Session> session_;
   std::map<int, bool> shown_;
   std::map<int, std::unique_ptr<PanelWindowView>> views_;
-  std::optional<Held> held_;
+  std::optional<PanelWindowView*> held_;
   FileWatch watch_;
   uint32_t wakeEvent_ = SDL_RegisterEvents(1);
   std::unique_ptr<viewer::ControlChannel> control_;

@@ -61,12 +61,8 @@ int Run(const ViewerOptions& options) {
       App app(options, window);
       app.Loop();
     }
-    // Ended by a signal: said as every command says it, with the exit code a shell gives a
-    // process the signal ended.
-    if (const int signal = StopSignal()) {
-      std::cerr << "\npanelhost: stopped by " << SignalName(signal) << "\n";
-      return 128 + signal;
-    }
+    // Ended by a signal: the command's entry says so, once, as for every command, and exits
+    // with the code a shell gives a process the signal ended.
     return 0;
   } catch (const Error& error) {
     std::cerr << error.what() << "\n";

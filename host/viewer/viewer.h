@@ -42,8 +42,9 @@ std::optional<std::string> MissingDisplay();
 void ChooseSoundOutput(bool realAudio);
 
 // Opens the window and runs until it is closed, its control input ends or SIGTERM or SIGINT
-// comes. Returns the exit code: 128 + the signal after a signal, 0 after a normal close, 2
-// when there is no display or a module or the script is bad (one line on stderr says why).
+// comes. Returns the exit code: 0 after a normal close or a stop signal (the command's entry
+// then says so and exits 128 + the signal), 2 when there is no display or a module or the
+// script is bad (one line on stderr says why).
 int Run(const ViewerOptions& options);
 
 }  // namespace panel::viewer

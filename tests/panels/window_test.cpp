@@ -452,7 +452,10 @@ TEST(PanelViewerExample, EndsCleanlyOnAStopSignalOrTheEndOfItsInput) {
     const int code = c.signal ? viewer.Signal(c.signal, 10s) : viewer.CloseInput(10s);
     EXPECT_EQ(code, c.exitCode) << ReadText(errors);
     if (c.signal) {
-      EXPECT_NE(ReadText(errors).find("stopped by SIG"), std::string::npos) << ReadText(errors);
+      const std::string said = ReadText(errors);
+      const size_t stopped = said.find("stopped by SIG");
+      EXPECT_NE(stopped, std::string::npos) << said;
+      EXPECT_EQ(said.find("stopped by", stopped + 1), std::string::npos) << "said twice: " << said;
     }
   }
 }

@@ -452,6 +452,13 @@ TEST_F(ViewerWindow, EndsWhenItsInputClosesOrAStopSignalComes) {
     }
     // Generous for a loaded machine; alone it takes a few hundredths of a second.
     EXPECT_EQ(c.signal ? viewer_->Terminate(5s) : viewer_->CloseInput(5s), c.exitCode);
+    std::ifstream in(Errors());
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t stopped = said.find("stopped by SIGTERM");
+    EXPECT_EQ(stopped != std::string::npos, c.signal) << said;
+    if (stopped != std::string::npos) {
+      EXPECT_EQ(said.find("stopped by", stopped + 1), std::string::npos) << "said twice: " << said;
+    }
     viewer_.reset();
   }
 }

@@ -59,6 +59,11 @@ std::optional<std::string> App::Control(const std::string& line) {
         }
       throw Error("no gauge " + words[1] + " on the panel");
     }
+    if (verb == "windows") {
+      // The gauges are one window, as a panel file's windows are listed by number.
+      Expect(words, 1, "windows");
+      return "ok 0=" + std::to_string(window_.NativeId());
+    }
     if (verb == "state") {
       Expect(words, 1, "state");
       return StateAnswer();

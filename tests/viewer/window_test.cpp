@@ -612,6 +612,7 @@ TEST_F(ViewerWindow, ControlLinesAndScriptFilesAreBounded) {
       {"screenshot " + (nowhere / "x.png").string(), "error: " + nowhere.string() + ": no such"},
       {"where Vexo_EADI 99999999999 1", "error: x must be a whole number"},
       {std::string(100'000, 'x'), "error: a line longer than 65536 bytes"},
+      {"windows", "ok 0=" + Window()},
       {"state", "ok {"},
   };
   for (const Case& c : cases) {

@@ -487,7 +487,8 @@ TEST(PanelViewerExample, ControlLinesAreCheckedSharedWithTheGaugeViewerAndTheSta
       {"pause", "ok"},
       {"step", "ok pass "},
       {"rate 0", "error: a rate must be from 0.1 to 1000"},
-      {"script /dev/zero", "error: /dev/zero: cannot read the script: not a regular file"},
+      {"script /dev/zero",
+       "error: /dev/zero: cannot read the script: it is a device, not a regular file"},
       {"run", "ok"},
       {"state", "ok {"},
   };

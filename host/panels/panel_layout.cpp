@@ -317,6 +317,33 @@ GaugePoint PanelLayout::ToGauge(const PlacedGauge& placed, GaugeSize natural, in
           axis(int64_t{y} - placed.box.y, placed.box.height, natural.height)};
 }
 
+std::unique_ptr<PanelLayout> PanelLayout::OfGauges(const Panel& panel, const std::string& title,
+                                                   const std::vector<Box>& boxes, uint32_t fill) {
+  auto layout = std::make_unique<PanelLayout>();
+  PanelWindow window;
+  window.config.number = 0;
+  window.config.title = title;
+  int32_t width = 1, height = 1;
+  const std::vector<Gauge*> gauges = panel.Gauges();
+  for (size_t i = 0; i < gauges.size() && i < boxes.size(); ++i) {
+    const Box& box = boxes[i];
+    GaugeLine line;
+    line.key = "gauge" + std::to_string(i);
+    line.module = line.gauge = std::string(gauges[i]->Name());
+    line.x = box.x;
+    line.y = box.y;
+    window.gauges.push_back({line, static_cast<int>(i), &gauges[i]->Library(), box});
+    width = std::max(width, box.x + box.width);
+    height = std::max(height, box.y + box.height);
+  }
+  window.config.gauges.clear();
+  for (const PlacedGauge& placed : window.gauges) window.config.gauges.push_back(placed.line);
+  window.background = Framebuffer(width, height, 0xFF000000u | fill);
+  layout->config_.windows.push_back(window.config);
+  layout->windows_.push_back(std::move(window));
+  return layout;
+}
+
 std::optional<PanelLayout::Hit> PanelLayout::HitAt(Panel& panel, const PanelWindow& window,
                                                    int32_t x, int32_t y) const {
   for (auto placed = window.gauges.rbegin(); placed != window.gauges.rend(); ++placed) {

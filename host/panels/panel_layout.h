@@ -43,6 +43,12 @@ class PanelLayout {
   // placed twice is one module, its state shared). Throws Error "FILE:LINE: what".
   static std::unique_ptr<PanelLayout> Load(const std::filesystem::path& file, Panel& panel);
 
+  // One window of the gauges already installed on `panel`, in the panel's order, each at its box
+  // (the gauges named on a command line, without a panel file), over `fill`, 0xRRGGBB (not pure
+  // black, which would show the outside).
+  static std::unique_ptr<PanelLayout> OfGauges(const Panel& panel, const std::string& title,
+                                               const std::vector<Box>& boxes, uint32_t fill);
+
   // Installs every placed gauge's module on the panel; a module placed twice is installed once.
   void Place(Panel& panel) const;
 

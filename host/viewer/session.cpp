@@ -8,6 +8,7 @@
 #include "host/core/error.h"
 #include "host/core/named_block.h"
 #include "host/panels/panel_layout.h"
+#include "host/viewer/panel_view.h"
 
 #if PANEL_VIEWER_HAVE_DEMO
 #include "host/demo/model_command.h"
@@ -18,6 +19,8 @@ namespace panel::viewer {
 namespace {
 
 constexpr size_t kLogLines = 400;
+// Between gauges of unequal height, the gauge viewer's own background.
+constexpr uint32_t kGapColour = 0x18181C;
 
 void AddSourceId(std::set<uint32_t>& ids, const HostVariable& source) {
   if (source.id != 0) ids.insert(source.id);
@@ -131,6 +134,16 @@ void Session::Build() {
   if (!panelFile_.empty()) {
     scripting_->layout = panels::PanelLayout::Load(panelFile_, *panel_);
     scripting_->layout->Place(*panel_);
+  } else {
+    // Gauges named without a panel file are a panel of one window, side by side as the gauge
+    // viewer shows them.
+    std::vector<GaugeSize> sizes;
+    for (const Gauge* gauge : panel_->Gauges()) sizes.push_back(gauge->Size());
+    std::vector<panels::Box> boxes;
+    for (const GaugeSlot& slot : LayOut(sizes).slots)
+      boxes.push_back({slot.left, 0, slot.size.width, slot.size.height});
+    scripting_->layout =
+        panels::PanelLayout::OfGauges(*panel_, "panelhost view", boxes, kGapColour);
   }
   CollectVariablesRead();
   // Draw once so the window has a picture before the clock starts.
@@ -300,7 +313,7 @@ int32_t Session::CursorAt(size_t gauge, GaugePoint point) const {
 }
 
 void Session::PlayScript(const std::filesystem::path& file, ScriptExtensions extensions) {
-  if (scripting_->layout) {
+  if (!panelFile_.empty()) {
 #if PANEL_VIEWER_HAVE_DEMO
     if (extensions.verbs.empty()) extensions = demo::ModelScriptExtensions();
 #endif

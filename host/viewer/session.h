@@ -65,7 +65,8 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The panel file's layout and draw options; null layout for a session of gauges.
+  // The panel file's layout and draw options; a session of gauges is one window, number 0, of
+  // its gauges side by side.
   const panels::PanelLayout* Layout() const { return scripting_->layout.get(); }
   panels::DrawOptions& Draw() { return scripting_->draw; }
   const std::filesystem::path& PanelFile() const { return panelFile_; }
@@ -75,16 +76,16 @@ class Session {
   // the old layout) and the old layout is freed.
   void ReloadPanelFile(const std::function<void(const panels::PanelLayout&)>& accept);
 
-  // A panel file's window as a front end shows it, at any size: its picture is kept between
+  // A window as a front end shows it, at any size: its picture is kept between
   // calls and composed again only where it changed; `damage` holds the rectangles changed since
   // the last call for that window (all of it the first time or after a reload, none at rest).
-  // Throws Error for a window the panel file does not have.
+  // Throws Error for a window the panel does not have.
   struct WindowPicture {
     const Framebuffer& picture;
     std::span<const render::PixelRect> damage;
   };
   WindowPicture Picture(int window, int32_t width, int32_t height);
-  // The pointer on a point of a panel file's window, in the window's own pixels: a press clicks
+  // The pointer on a point of a window, in the window's own pixels: a press clicks
   // the topmost placed gauge's area there and holds the one that takes drags, a move drags it
   // wherever the pointer goes, a release lets go. Returns whether a gauge was under the press.
   bool PointerDown(int window, int32_t x, int32_t y);
@@ -146,7 +147,7 @@ class Session {
   int32_t CursorAt(size_t gauge, GaugePoint point) const;
 
   // Plays a script on the panel (throws panel::Error for a bad script, which then does not play).
-  // A panel file's session adds the panel lines and the flight model to `extensions`.
+  // A panel file's session adds the panel lines (and, given none, the flight model's).
   void PlayScript(const std::filesystem::path& file, ScriptExtensions extensions = {});
 
   // Takes into the log what happened since the last look: events sent, message boxes shown, the

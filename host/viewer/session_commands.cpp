@@ -111,7 +111,6 @@ std::string FeedBannerText(const feed::FeedStatus& status) {
 }
 
 Session::WindowPicture Session::Picture(int window, int32_t width, int32_t height) {
-  if (!scripting_->layout) throw Error("this session has no panel file");
   const panels::PanelWindow& shown = scripting_->layout->FindWindow(std::to_string(window));
   panels::KeptWindow& kept = kept_[shown.config.number];
   const auto damage = kept.Update(*panel_, shown, scripting_->draw, width, height);
@@ -119,7 +118,6 @@ Session::WindowPicture Session::Picture(int window, int32_t width, int32_t heigh
 }
 
 bool Session::PointerDown(int window, int32_t x, int32_t y) {
-  if (!scripting_->layout) throw Error("this session has no panel file");
   const panels::PanelWindow& on = scripting_->layout->FindWindow(std::to_string(window));
   const auto hit = scripting_->layout->HitAt(*panel_, on, x, y);
   if (!hit) return false;

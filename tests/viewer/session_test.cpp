@@ -85,6 +85,32 @@ TEST(SessionWindows, APanelFilesWindowIsDrawnWhereItChangedAndTakesThePointer) {
   EXPECT_THROW(session->Picture(7, 10, 10), Error);
 }
 
+// Gauges named without a panel file are a panel of one window, side by side as the gauge viewer
+// lays them out: the same picture as the panel's own, and the pointer on its points.
+TEST(SessionWindows, GaugesWithoutAPanelFileAreOneWindowSideBySide) {
+  Session session({kThrottles, kEadi}, 18, {});
+  ASSERT_NE(session.Layout(), nullptr);
+  ASSERT_EQ(session.Layout()->Windows().size(), 1u);
+  const Framebuffer panel = session.Current().PanelPicture();
+  const auto window = session.Picture(0, panel.width, panel.height);
+  ASSERT_EQ(window.picture.width, panel.width);
+  ASSERT_EQ(window.picture.height, panel.height);
+  // Inside each gauge's box the window is the panel's picture.
+  int32_t left = 0;
+  for (const Gauge* gauge : session.Current().Gauges()) {
+    const GaugeSize size = gauge->Size();
+    for (int32_t y = 0; y < size.height; y += 7)
+      for (int32_t x = left; x < left + size.width; x += 7)
+        ASSERT_EQ(window.picture.At(x, y), panel.At(x, y)) << gauge->Name() << " " << x << "," << y;
+    left += size.width;
+  }
+  // The attitude director's flight director switch, (25, 90) of its own, right of the quadrant.
+  ASSERT_TRUE(session.PointerDown(0, 184 + 25, 90));
+  session.PointerUp();
+  session.Step();
+  EXPECT_EQ(session.State()["block"]["fdOn"], 1);
+}
+
 TEST(SessionMouse, WhilePausedEachMouseActionIsFollowedByOnePass) {
   Session session({kEadi}, 18, {});
   const uint64_t start = session.Current().Passes();

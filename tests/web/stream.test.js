@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+// panelhost serve's WebSocket through raw clients: the picture stream, and clients that misbehave.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import net from 'node:net';
+import { inflateSync } from 'node:zlib';
+import WebSocket from 'ws';
+import { startServe, state, waitForState, examplePanel } from './support.js';
+
+// A client of window `name`: its messages as they come.
+function watch(server, name, { origin, token = server.token } = {}) {
+  const headers = origin === undefined ? {} : { Origin: origin };
+  const socket = new WebSocket(`ws://${server.host}/ws/${name}?token=${token}`, { headers });
+  const pictures = [];
+  const texts = [];
+  const waiters = [];
+  socket.binaryType = 'nodebuffer';
+  socket.on('message', (data, binary) => {
+    if (binary && data[0] === 1) pictures.push(decodePicture(data));
+    else if (!binary) texts.push(JSON.parse(data.toString()));
+    for (const waiter of waiters.splice(0)) waiter();
+  });
+  const closed = new Promise((resolve) => socket.on('close', (code) => resolve(code)));
+  const opened = new Promise((resolve, reject) => {
+    socket.on('open', resolve);
+    socket.on('error', reject);
+  });
+  return {
+    socket, pictures, texts, opened, closed,
+    // Resolves once `holds()` is true, checked at every message.
+    async until(holds, what) {
+      const guard = Date.now() + 60000;
+      while (!holds()) {
+        if (Date.now() > guard) throw new Error(`never ${what}`);
+        await Promise.race([new Promise((resolve) => waiters.push(resolve)), closed,
+          new Promise((resolve) => setTimeout(resolve, 1000))]);
+      }
+    },
+  };
+}
+
+function decodePicture(buffer) {
+  const width = buffer.readUInt16LE(1);
+  const height = buffer.readUInt16LE(3);
+  const count = buffer.readUInt16LE(5);
+  const rects = [];
+  let at = 7;
+  for (let i = 0; i < count; ++i) {
+    const [x, y, w, h] = [0, 2, 4, 6].map((o) => buffer.readUInt16LE(at + o));
+    const length = buffer.readUInt32LE(at + 8);
+    at += 12;
+    const pixels = inflateSync(buffer.subarray(at, at + length));
+    at += length;
+    assert.equal(pixels.length, w * h * 4, 'a rectangle holds its pixels');
+    rects.push({ x, y, w, h });
+  }
+  assert.equal(at, buffer.length, 'nothing after the last rectangle');
+  return { width, height, rects };
+}
+
+test('a client gets the whole window once, then only what changed', async () => {
+  const server = await startServe([examplePanel, '--listen', '127.0.0.1:0']);
+  try {
+    const client = watch(server, 'MAIN_PANEL');
+    await client.opened;
+    await client.until(() => client.pictures.length > 0, 'a first picture');
+    assert.deepEqual(client.pictures[0], {
+      width: 900, height: 540, rects: [{ x: 0, y: 0, w: 900, h: 540 }],
+    });
+    // The flight director's switch, pressed and released by this client.
+    client.socket.send('down 7 59 279');
+    client.socket.send('up 7');
+    await waitForState(server, (s) => s.block.fdOn === 1, 'fdOn 1');
+    await client.until(() => client.pictures.length > 1, 'a changed picture');
+    const changed = client.pictures.at(-1);
+    const area = changed.rects.reduce((sum, r) => sum + r.w * r.h, 0);
+    assert.ok(area > 0 && area < 900 * 540 / 2, `the change is small: ${JSON.stringify(changed.rects)}`);
+    client.socket.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('an upgrade is refused without the token, with a wrong one, from another origin', async () => {
+  const server = await startServe([examplePanel, '--listen', '127.0.0.1:0']);
+  try {
+    const cases = [
+      { what: 'no token', options: { token: '' } },
+      { what: 'a wrong token', options: { token: 'f'.repeat(32) } },
+      { what: 'another origin', options: { origin: 'http://attacker.example' } },
+      { what: 'a look-alike origin', options: { origin: `http://${server.host}.attacker.example` } },
+      { what: 'an unknown window', name: 'NO_SUCH_WINDOW', options: {} },
+    ];
+    for (const { what, name = 'MAIN_PANEL', options } of cases) {
+      const client = watch(server, name, options);
+      await assert.rejects(client.opened, undefined, what);
+    }
+    const own = watch(server, 'MAIN_PANEL', { origin: `http://${server.host}` });
+    await own.opened;
+    own.socket.close();
+    assert.match(server.stderr(), /refused a WebSocket .*another origin/);
+  } finally {
+    await server.stop();
+  }
+});
+
+test('garbage, huge messages and floods close or slow their own client only', async () => {
+  const server = await startServe([examplePanel, '--listen', '127.0.0.1:0']);
+  try {
+    const bystander = watch(server, 'MAIN_PANEL');
+    await bystander.opened;
+    await bystander.until(() => bystander.pictures.length > 0, 'a first picture');
+    const closing = [
+      { what: 'an unknown word', send: (s) => s.send('jump 1 2 3') },
+      { what: 'no numbers', send: (s) => s.send('down x y z') },
+      { what: 'numbers out of range', send: (s) => s.send('down 1 99999999 2') },
+      { what: 'a binary message', send: (s) => s.send(Buffer.from([1, 2, 3, 0, 255])) },
+      { what: 'a huge message', send: (s) => s.send('down 1 2 3 '.repeat(200000)) },
+      { what: 'bytes that are not UTF-8', send: (s) => s.send(Buffer.from([0xff, 0xfe, 0x20]), { binary: false }) },
+    ];
+    for (const { what, send } of closing) {
+      const rogue = watch(server, 'MAIN_PANEL');
+      await rogue.opened;
+      send(rogue.socket);
+      await rogue.closed
+      assert.ok(server.alive(), what);
+    }
+    assert.match(server.stderr(), /closed client \d+ \(127\.0\.0\.1\): it sent an unknown message/);
+    // A flood of moves: the server drops what is too fast and goes on.
+    const flooder = watch(server, 'MAIN_PANEL');
+    await flooder.opened;
+    for (let i = 0; i < 20000; ++i) flooder.socket.send(`hover ${i % 900} ${i % 540}`);
+    await new Promise((resolve) => flooder.socket.send('hover 1 1', resolve));
+    // Raw TCP that is not HTTP at all.
+    const raw = net.connect(server.port, '127.0.0.1');
+    await new Promise((resolve) => raw.on('connect', resolve));
+    await new Promise((resolve) => raw.write('\x00\x01garbage\r\n\r\n', resolve));
+    raw.destroy();
+    // A frame whose header promises a gigabyte, and then a client that goes away.
+    const liar = watch(server, 'MAIN_PANEL');
+    await liar.opened;
+    const mask = [1, 2, 3, 4];
+    await new Promise((resolve) =>
+      liar.socket._socket.write(Buffer.from([0x81, 0xff, 0, 0, 0, 0, 0x40, 0, 0, 0, ...mask]), resolve));
+    await new Promise((resolve) => liar.socket._socket.write(Buffer.alloc(65536, 0x41), resolve));
+    liar.socket._socket.destroy();
+    // The panel still answers, the bystander still sees changes, a new client still gets in.
+    bystander.socket.send('down 3 59 279');
+    bystander.socket.send('up 3');
+    await waitForState(server, (s) => s.block.fdOn === 1, 'fdOn 1');
+    const seen = bystander.pictures.length;
+    await bystander.until(() => bystander.pictures.length > seen, 'a picture after the flood');
+    const late = watch(server, 'THROTTLE_PANEL');
+    await late.opened;
+    await late.until(() => late.pictures.length > 0, 'a picture for a new client');
+    assert.equal(bystander.socket.readyState, WebSocket.OPEN);
+    assert.match(server.stderr(), /sends too fast: its input is dropped/);
+    for (const client of [bystander, flooder, late]) client.socket.close();
+    assert.equal((await state(server)).block.fdOn, 1);
+  } finally {
+    await server.stop();
+  }
+});

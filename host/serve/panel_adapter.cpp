@@ -18,6 +18,7 @@
 #include "host/serve/served_panel.h"
 #include "host/viewer/panel_view.h"
 #include "host/viewer/script_player.h"
+#include "platform/posix/host_hooks.h"
 
 namespace panel::serve {
 
@@ -171,7 +172,7 @@ class PanelAdapter final : public ServedPanel {
 
   uint64_t SoundsPlayed() const override { return panel_.Sound().plays; }
 
-  std::vector<uint8_t> ClickWave() const override { return {}; }
+  std::vector<uint8_t> SoundWave() const override { return platform::LastPlayedSound(); }
 
  private:
   struct Held {

@@ -226,7 +226,6 @@ class Server {
     const int count = mg_get_server_ports(context_, 4, bound);
     port_ = count > 0 ? bound[0].port : port;
     host_ = address == "0.0.0.0" ? LanAddress() : address;
-    wave_ = panel.ClickWave();
   }
 
   ~Server() {
@@ -463,14 +462,14 @@ class Server {
     auto* raw = static_cast<Client*>(mg_get_user_connection_data(connection));
     std::shared_ptr<Client> client(raw, [](Client*) {});  // freed by OnClose
     client->connection = connection;
-    if (!server->wave_.empty()) {
-      std::string message(1, static_cast<char>(kSoundMessage));
-      message.append(server->wave_.begin(), server->wave_.end());
-      client->wave = std::make_shared<const std::string>(std::move(message));
-    }
     client->sender = std::thread([client] { SendLoop(*client); });
-    server->Post([server, client] { server->watchers_[client->window].insert(client.get()); },
-                 true);
+    server->Post(
+        [server, client] {
+          server->watchers_[client->window].insert(client.get());
+          std::lock_guard lock(client->mutex);
+          client->wave = server->wave_;
+        },
+        true);
   }
 
   static void SendLoop(Client& client) {
@@ -487,13 +486,14 @@ class Server {
         picture = std::move(client.picture);
         wave = std::move(client.wave);
       }
+      // The sound before the text that plays it.
+      if (wave && mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY, wave->data(),
+                                     wave->size()) <= 0)
+        return;
       for (const std::string& text : texts)
         if (mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_TEXT, text.data(),
                                text.size()) <= 0)
           return;
-      if (wave && mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY, wave->data(),
-                                     wave->size()) <= 0)
-        return;
       if (picture && mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY,
                                         picture->data(), picture->size()) <= 0)
         return;
@@ -603,6 +603,19 @@ class Server {
     const uint64_t sounds = panel_.SoundsPlayed();
     const bool played = sounds > soundsPlayed_;
     soundsPlayed_ = sounds;
+    bool newSound = false;
+    if (played) {
+      // Each sound goes to a client once, before the first play of it.
+      const std::vector<uint8_t> wave = panel_.SoundWave();
+      if (!wave.empty() && (!wave_ || wave_->compare(1, std::string::npos,
+                                                     reinterpret_cast<const char*>(wave.data()),
+                                                     wave.size()) != 0)) {
+        std::string message(1, static_cast<char>(kSoundMessage));
+        message.append(wave.begin(), wave.end());
+        wave_ = std::make_shared<const std::string>(std::move(message));
+        newSound = true;
+      }
+    }
     for (auto& [number, clients] : watchers_) {
       if (clients.empty()) continue;
       const std::span<const render::PixelRect> damage = panel_.Update(number);
@@ -616,8 +629,12 @@ class Server {
           client->greeted = true;
           client->Queue(nlohmann::json{{"banner", banner}}.dump());
         }
-        if (played) client->Queue(nlohmann::json{{"sound", sounds}}.dump());
         std::lock_guard lock(client->mutex);
+        if (newSound) client->wave = wave_;
+        if (played) {
+          if (client->texts.size() >= kMostQueuedTexts) client->texts.pop_front();
+          client->texts.push_back(nlohmann::json{{"sound", sounds}}.dump());
+        }
         if (client->needsWhole || client->picture) {
           // New, or behind: it skips to the newest whole picture.
           if (!whole) {
@@ -628,8 +645,6 @@ class Server {
           client->needsWhole = false;
         } else if (change) {
           client->picture = change;
-        } else {
-          continue;
         }
         client->wake.notify_one();
       }
@@ -641,7 +656,7 @@ class Server {
   std::string token_;
   std::string host_;
   int port_ = 0;
-  std::vector<uint8_t> wave_;
+  std::shared_ptr<const std::string> wave_;  // the newest sound's message; the panel's thread's
   mg_context* context_ = nullptr;
   std::atomic<size_t> clients_{0};
   std::atomic<uint64_t> nextClient_{0};

@@ -56,9 +56,10 @@ class ServedPanel {
   virtual std::string StateJson() = 0;
   // The banner a stale feed shows across the panel; empty while the feed is live or there is none.
   virtual std::string StaleBanner() = 0;
-  // Plays of the module's click since the panel started, and the click's WAVE file (empty: none).
+  // Plays of the modules' sounds since the process started, and the newest sound played as a
+  // WAVE file (empty before the first).
   virtual uint64_t SoundsPlayed() const = 0;
-  virtual std::vector<uint8_t> ClickWave() const = 0;
+  virtual std::vector<uint8_t> SoundWave() const = 0;
 };
 
 struct ServedPanelRun {

@@ -163,3 +163,33 @@ test('pages without the token or with a wrong one are refused', { skip }, async 
     await server.stop();
   }
 });
+
+test('a click a module plays is played by the page, after a touch, unless muted', { skip }, async () => {
+  const server = await startServe([examplePanel, '--listen', '127.0.0.1:0']);
+  try {
+    const context = await browser.newContext();
+    const page = await openWindow(context, server, 'MAIN_PANEL');
+    const [x, y] = await pagePoint(page, 59, 279);
+    const clickSwitch = async (seen) => {
+      await page.mouse.click(x, y);
+      await page.waitForFunction((seen) => window.panelStats.sounds > seen, seen);
+    };
+    // The first click brings the module's sound to the page, once.
+    await clickSwitch(0);
+    await page.waitForFunction(() => window.panelStats.soundReady);
+    const bytes = await page.evaluate(() => window.panelStats.soundBytes);
+    assert.ok(bytes > 44, `a WAVE file came: ${bytes} bytes`);
+    await clickSwitch(1);
+    await page.waitForFunction(() => window.panelStats.soundsPlayed > 0);
+    assert.equal(await page.textContent('#sound'), 'sound on');
+    const played = await page.evaluate(() => window.panelStats.soundsPlayed);
+    await page.click('#sound');
+    assert.equal(await page.textContent('#sound'), 'sound off');
+    await clickSwitch(2);
+    assert.equal(await page.evaluate(() => window.panelStats.soundsPlayed), played);
+    assert.equal(await page.evaluate(() => window.panelStats.soundBytes), bytes);
+    await context.close();
+  } finally {
+    await server.stop();
+  }
+});

@@ -24,6 +24,10 @@ fit();
 // The simulator's cursors as the browser's.
 const CURSORS = { 1: 'n-resize', 2: 's-resize', 5: 'pointer' };
 
+// What the tests and the curious read: sounds announced, played, and the sound's size.
+const stats = (window.panelStats ??= { pictures: 0, connected: false, lastPictureAt: 0 });
+Object.assign(stats, { sounds: 0, soundsPlayed: 0, soundBytes: 0 });
+
 let audio = null;
 let click = null;
 let clickBytes = null;
@@ -35,7 +39,12 @@ function showSound() {
 
 async function prepareClick() {
   if (!audio || !clickBytes || click) return;
-  click = await audio.decodeAudioData(clickBytes.slice(0));
+  const bytes = clickBytes;
+  const decoded = await audio.decodeAudioData(bytes.slice(0));
+  if (bytes === clickBytes) {
+    click = decoded;
+    stats.soundReady = true;
+  }
 }
 
 // Browsers let a page make sound only after a touch or a click.
@@ -67,15 +76,22 @@ const send = watchWindow(canvas.dataset.window, canvas, {
       banner.textContent = message.banner;
       banner.hidden = message.banner === '';
     }
-    if ('sound' in message && audio && click && !muted) {
-      const source = audio.createBufferSource();
-      source.buffer = click;
-      source.connect(audio.destination);
-      source.start();
+    if ('sound' in message) {
+      stats.sounds += 1;
+      if (audio && click && !muted) {
+        const source = audio.createBufferSource();
+        source.buffer = click;
+        source.connect(audio.destination);
+        source.start();
+        stats.soundsPlayed += 1;
+      }
     }
   },
   onSound: (bytes) => {
     clickBytes = bytes;
+    click = null;
+    stats.soundReady = false;
+    stats.soundBytes = bytes.byteLength;
     prepareClick();
   },
 });

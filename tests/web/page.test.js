@@ -193,3 +193,44 @@ test('a click a module plays is played by the page, after a touch, unless muted'
     await server.stop();
   }
 });
+
+test('two fingers work two gauges at once; a third on a held gauge is ignored', { skip }, async () => {
+  const server = await startServe([examplePanel, '--listen', '127.0.0.1:0']);
+  try {
+    const context = await browser.newContext({ hasTouch: true, viewport: { width: 1000, height: 600 } });
+    const page = await openWindow(context, server, 'MAIN_PANEL');
+    const cdp = await context.newCDPSession(page);
+    // Window pixels of the main window: the first lever of the quadrant placed at 600,300 in
+    // 230 x 200, the flight director's switch of the attitude director, the third lever.
+    const lever = await pagePoint(page, 625, 450);
+    const leverUp = await pagePoint(page, 625, 392);
+    const fdSwitch = await pagePoint(page, 59, 279);
+    const fourth = await pagePoint(page, 733, 450);
+    const fourthUp = await pagePoint(page, 733, 350);
+    const point = (id, [x, y]) => ({ id, x, y, radiusX: 2, radiusY: 2, force: 1 });
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    await touch('touchStart', [point(1, lever)]);
+    await touch('touchMove', [point(1, [lever[0], lever[1] - 20])]);
+    await touch('touchStart', [point(1, [lever[0], lever[1] - 20]), point(2, fdSwitch)]);
+    await touch('touchEnd', [point(1, [lever[0], lever[1] - 20])]);
+    await waitForState(server, (s) => s.block.fdOn === 1, 'fdOn 1 while a lever is held');
+    await touch('touchStart', [point(1, [lever[0], lever[1] - 20]), point(3, fourth)]);
+    await touch('touchMove', [point(1, leverUp), point(3, fourthUp)]);
+    await touch('touchEnd', []);
+    const script = join(server.folder, 'drag.panel');
+    writeFileSync(script, `panel ${examplePanel}\npass\ndrag window MAIN_PANEL 625 450 625 392\npass\n`);
+    const expected = (await runScript(script)).events.at(-1);
+    const served = await waitForState(
+      server,
+      (s) => s.events.some((e) => e.id === expected.id && e.value === expected.value),
+      `the first lever at ${expected.value}`,
+    );
+    // Only the first lever moved: the other, on a gauge a finger already held, did not.
+    const levers = served.events.filter((e) => /^0x1011[C-F]$/.test(e.id));
+    assert.deepEqual(levers.filter((e) => e.id !== expected.id), [], JSON.stringify(levers));
+    assert.equal(served.block.fdOn, 1);
+    await context.close();
+  } finally {
+    await server.stop();
+  }
+});

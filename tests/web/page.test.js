@@ -4,6 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
+import dgram from 'node:dgram';
 import { PNG } from 'pngjs';
 import {
   startServe, runScript, state, waitForState, launchChromium, openWindow, pagePoint,
@@ -229,6 +230,26 @@ test('two fingers work two gauges at once; a third on a held gauge is ignored', 
     const levers = served.events.filter((e) => /^0x1011[C-F]$/.test(e.id));
     assert.deepEqual(levers.filter((e) => e.id !== expected.id), [], JSON.stringify(levers));
     assert.equal(served.block.fdOn, 1);
+    await context.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('a stale feed shows its banner on the page, as in the viewer', { skip }, async () => {
+  // A feed that nothing sends to: waiting for its first record, the values held.
+  const listener = await new Promise((resolve) => {
+    const socket = dgram.createSocket('udp4');
+    socket.bind(0, '127.0.0.1', () => resolve(socket));
+  });
+  const port = listener.address().port;
+  listener.close();
+  const server = await startServe([examplePanel, '--listen', '127.0.0.1:0', '--feed', `udp://127.0.0.1:${port}`]);
+  try {
+    const context = await browser.newContext();
+    const page = await openWindow(context, server, 'MAIN_PANEL');
+    await page.waitForSelector('#banner', { state: 'visible' });
+    assert.equal(await page.textContent('#banner'), 'FEED: waiting for the first record');
     await context.close();
   } finally {
     await server.stop();

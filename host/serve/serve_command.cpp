@@ -201,17 +201,12 @@ class Server {
     token_ = options.tokenFile.empty() ? RandomToken() : ReadTokenFile(options.tokenFile);
     const auto [address, port] = SplitListen(options.listen);
     const std::string ports = address + ":" + std::to_string(port);
-    const char* settings[] = {"listening_ports",
-                              ports.c_str(),
-                              "num_threads",
-                              "96",
-                              "request_timeout_ms",
-                              "10000",
-                              "websocket_timeout_ms",
-                              "86400000",
-                              "enable_keep_alive",
-                              "no",
-                              nullptr};
+    const char* settings[] = {"listening_ports", ports.c_str(), "num_threads", "96",
+                              "request_timeout_ms", "10000", "websocket_timeout_ms", "86400000",
+                              "enable_keep_alive", "no",
+                              // A picture's frame header and body leave at once, not after the
+                              // client's delayed acknowledgement.
+                              "tcp_nodelay", "1", nullptr};
     mg_callbacks callbacks{};
     callbacks.log_message = [](const mg_connection*, const char* message) {
       std::cerr << "panelhost serve: " << message << "\n";
@@ -242,12 +237,23 @@ class Server {
 
   // Passes at the panel's rate until a stop signal; the queued work in between.
   void Run() {
-    const auto start = Clock::now();
+    const double rate = panel_.PassesPerSecond();
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / rate));
+    auto start = Clock::now();
     uint64_t passes = 0;
     Publish();
     while (!StopSignal()) {
-      const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-      const auto due = static_cast<uint64_t>(elapsed * panel_.PassesPerSecond());
+      const auto now = Clock::now();
+      if (pressed_) {
+        // A press is answered by a pass at once when the next is more than a third of a pass
+        // away; the passes go on at their rate from this one.
+        pressed_ = false;
+        const auto next = start + interval * static_cast<int64_t>(passes + 1);
+        if (next - now > interval / 3) start = now - interval * static_cast<int64_t>(passes + 1);
+      }
+      const double elapsed = std::chrono::duration<double>(now - start).count();
+      const auto due = static_cast<uint64_t>(elapsed * rate + 1e-9);
       if (due > passes) {
         // A machine too slow for the rate skips passes instead of falling behind for ever.
         passes = std::max(passes, due - std::min<uint64_t>(due, 3));
@@ -257,9 +263,7 @@ class Server {
         }
         Publish();
       }
-      const auto next =
-          start + std::chrono::duration_cast<Clock::duration>(
-                      std::chrono::duration<double>((passes + 1) / panel_.PassesPerSecond()));
+      const auto next = start + interval * static_cast<int64_t>(passes + 1);
       std::deque<std::function<void()>> jobs;
       {
         std::unique_lock lock(jobsMutex_);
@@ -271,7 +275,6 @@ class Server {
     }
   }
 
- private:
   // Work for the panel's thread; false when too much is queued already (unless `always`) or the
   // server stops.
   bool Post(std::function<void()> job, bool always = false) {
@@ -537,6 +540,10 @@ class Server {
       client->allowance -= 1;
     }
     server->Post([server, client, message] { server->Input(*client, message); });
+    // An empty unsolicited pong acknowledges the message at once: a browser that holds its next
+    // small message until the last is acknowledged (Nagle) would otherwise wait for the delayed
+    // acknowledgement, 40 ms, before it sends a press that follows a hover.
+    mg_websocket_write(connection, MG_WEBSOCKET_OPCODE_PONG, "", 0);
     return 1;
   }
 
@@ -576,8 +583,10 @@ class Server {
     if (!watchers_[client.window].contains(&client)) return;  // gone already
     switch (message.kind) {
       case ClientMessage::Kind::Down:
-        if (panel_.PointerDown(Key(client, message.pointer), client.window, message.x, message.y))
+        if (panel_.PointerDown(Key(client, message.pointer), client.window, message.x, message.y)) {
           client.pointers.insert(message.pointer);
+          pressed_ = true;
+        }
         break;
       case ClientMessage::Kind::Move:
         if (client.pointers.contains(message.pointer))
@@ -666,6 +675,7 @@ class Server {
   bool stopped_ = false;
   std::map<int, std::set<Client*>> watchers_;  // the panel's thread's alone
   uint64_t soundsPlayed_ = 0;
+  bool pressed_ = false;  // a pointer pressed since the last pass
 };
 
 }  // namespace

@@ -41,6 +41,7 @@ export async function startServe(args, { scope = blockScope(), folder } = {}) {
   const parsed = new URL(url);
   return {
     url,
+    pid: child.pid,
     base: `${parsed.protocol}//${parsed.host}`,
     host: parsed.host,
     port: Number(parsed.port),

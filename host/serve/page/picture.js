@@ -63,6 +63,7 @@ export function watchWindow(number, canvas, handlers = {}) {
       if (kind === SOUND) {
         handlers.onSound?.(event.data.slice(1));
       } else if (kind === PICTURE) {
+        stats.lastMessageAt = performance.now();
         drawing = drawing
           .then(() => drawPicture(canvas, context, event.data))
           .then(() => {

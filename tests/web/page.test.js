@@ -255,3 +255,53 @@ test('a stale feed shows its banner on the page, as in the viewer', { skip }, as
     await server.stop();
   }
 });
+
+test('the index lists every window with a live picture, and an area shows its cursor', { skip }, async () => {
+  const server = await startServe([examplePanel, '--listen', '127.0.0.1:0']);
+  try {
+    const context = await browser.newContext();
+    const index = await context.newPage();
+    await index.goto(server.url);
+    const links = await index.$$eval('a', (as) => as.map((a) => [a.getAttribute('href'), a.textContent]));
+    assert.deepEqual(links, [['/window/MAIN_PANEL', 'Main Panel'], ['/window/THROTTLE_PANEL', 'Throttle Quadrant']]);
+    await index.waitForFunction(() => window.panelStats?.pictures >= 2);
+    // Each small picture is drawn: not all black.
+    const drawn = await index.$$eval('canvas', (canvases) => canvases.map((canvas) => {
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      return data.some((value, i) => i % 4 !== 3 && value !== 0);
+    }));
+    assert.deepEqual(drawn, [true, true]);
+    // The window page's cursor follows the area under the mouse.
+    const page = await openWindow(context, server, 'MAIN_PANEL');
+    const cases = [
+      { x: 59, y: 279, cursor: 'pointer' },  // the flight director's switch: a hand
+      { x: 450, y: 40, cursor: 'default' },  // the glare shield: none
+    ];
+    for (const { x, y, cursor } of cases) {
+      await page.mouse.move(...(await pagePoint(page, x, y)));
+      await page.waitForFunction((cursor) => document.getElementById('panel').style.cursor === cursor, cursor);
+    }
+    await context.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('modules side by side are one window, operated as in the gauge viewer', { skip }, async () => {
+  const server = await startServe(['Vexo_EADI', 'QM_tharsis.throttles', '--listen', '127.0.0.1:0']);
+  try {
+    const context = await browser.newContext({ hasTouch: true });
+    const page = await openWindow(context, server, '0');
+    const size = await page.evaluate(() => [document.getElementById('panel').width, document.getElementById('panel').height]);
+    assert.deepEqual(size, [430 + 184, 411]);
+    // The attitude director's flight director switch at its own pixel, then the quadrant's first
+    // lever, right of it.
+    await page.touchscreen.tap(...(await pagePoint(page, 25, 90)));
+    await waitForState(server, (s) => s.block.fdOn === 1, 'fdOn 1');
+    await page.touchscreen.tap(...(await pagePoint(page, 430 + 10, 80)));
+    await waitForState(server, (s) => s.events.some((e) => e.id === '0x1011C'), 'the first lever moved');
+    await context.close();
+  } finally {
+    await server.stop();
+  }
+});

@@ -161,3 +161,51 @@ test('garbage, huge messages and floods close or slow their own client only', as
     await server.stop();
   }
 });
+
+test('bad addresses and token files are refused with what was wrong', async () => {
+  const { mkdtempSync, writeFileSync } = await import('node:fs');
+  const { tmpdir } = await import('node:os');
+  const { join } = await import('node:path');
+  const { spawnSync } = await import('node:child_process');
+  const folder = mkdtempSync(join(tmpdir(), 'panel-serve-args-'));
+  writeFileSync(join(folder, 'short'), 'abc\n');
+  writeFileSync(join(folder, 'spaces'), 'a token with spaces in it, long enough\n');
+  const cases = [
+    { args: ['--listen', '8057'], message: /--listen must be ADDR:PORT/ },
+    { args: ['--listen', 'localhost:8057'], message: /--listen must be an IPv4 ADDR:PORT/ },
+    { args: ['--listen', '127.0.0.1:70000'], message: /--listen must be an IPv4 ADDR:PORT/ },
+    { args: ['--token-file', join(folder, 'missing')], message: /missing: cannot read the token file/ },
+    { args: ['--token-file', join(folder, 'short')], message: /short:1: a token must have 22 to 256 characters/ },
+    { args: ['--token-file', join(folder, 'spaces')], message: /spaces:1: a token holds only letters, digits/ },
+  ];
+  for (const { args, message } of cases) {
+    const result = spawnSync(process.env.PANEL_TEST_PANELHOST, ['serve', examplePanel, ...args], {
+      env: { ...process.env, PANEL_SHARED_MEMORY_SCOPE: `web-args-${process.pid}` },
+      encoding: 'utf8',
+      timeout: 60000,
+    });
+    assert.equal(result.status, 2, args.join(' '));
+    assert.equal(result.stdout, '', args.join(' '));
+    assert.match(result.stderr, message, args.join(' '));
+  }
+});
+
+test('on every network it says who can operate the panel, and prints an address to reach', async () => {
+  const server = await startServe([examplePanel, '--listen', '0.0.0.0:0']);
+  try {
+    assert.notEqual(new URL(server.url).hostname, '0.0.0.0');
+    assert.match(server.token, /^[0-9a-f]{32}$/);
+    await waitForState({ ...server, base: `http://127.0.0.1:${server.port}` }, () => true, 'an answer');
+    assert.match(server.stderr(), /anyone who has the address and the token can operate the panel/);
+  } finally {
+    await server.stop();
+  }
+  // On loopback it says nothing of the kind.
+  const local = await startServe([examplePanel, '--listen', '127.0.0.1:0']);
+  try {
+    await state(local);
+    assert.doesNotMatch(local.stderr(), /anyone/);
+  } finally {
+    await local.stop();
+  }
+});

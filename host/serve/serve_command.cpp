@@ -171,7 +171,8 @@ struct Client {
   std::shared_ptr<const std::string> picture;  // the next picture to send, newest only
   std::deque<std::string> texts;
   std::shared_ptr<const std::string> wave;
-  bool needsWhole = true;  // the next picture must be the whole window
+  bool needsWhole = true;    // the next picture must be the whole window
+  bool acknowledge = false;  // a message came that no frame has acknowledged yet
   bool closing = false;
   std::thread sender;
 
@@ -479,16 +480,22 @@ class Server {
     for (;;) {
       std::deque<std::string> texts;
       std::shared_ptr<const std::string> picture, wave;
+      bool acknowledge = false;
       {
         std::unique_lock lock(client.mutex);
         client.wake.wait(lock, [&] {
-          return client.closing || client.picture || !client.texts.empty() || client.wave;
+          return client.closing || client.picture || !client.texts.empty() || client.wave ||
+                 client.acknowledge;
         });
         if (client.closing) return;
         texts.swap(client.texts);
         picture = std::move(client.picture);
         wave = std::move(client.wave);
+        acknowledge = client.acknowledge;
+        client.acknowledge = false;
       }
+      if (acknowledge && mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_PONG, "", 0) < 0)
+        return;
       // The sound before the text that plays it.
       if (wave && mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY, wave->data(),
                                      wave->size()) <= 0)
@@ -542,8 +549,13 @@ class Server {
     server->Post([server, client, message] { server->Input(*client, message); });
     // An empty unsolicited pong acknowledges the message at once: a browser that holds its next
     // small message until the last is acknowledged (Nagle) would otherwise wait for the delayed
-    // acknowledgement, 40 ms, before it sends a press that follows a hover.
-    mg_websocket_write(connection, MG_WEBSOCKET_OPCODE_PONG, "", 0);
+    // acknowledgement, 40 ms, before it sends a press that follows a hover. The sender writes it,
+    // as every frame of the connection.
+    {
+      std::lock_guard lock(client->mutex);
+      client->acknowledge = true;
+      client->wake.notify_one();
+    }
     return 1;
   }
 

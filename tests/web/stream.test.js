@@ -145,10 +145,10 @@ test('garbage, huge messages and floods close or slow their own client only', as
     await new Promise((resolve) => liar.socket._socket.write(Buffer.alloc(65536, 0x41), resolve));
     liar.socket._socket.destroy();
     // The panel still answers, the bystander still sees changes, a new client still gets in.
+    const seen = bystander.pictures.length;
     bystander.socket.send('down 3 59 279');
     bystander.socket.send('up 3');
     await waitForState(server, (s) => s.block.fdOn === 1, 'fdOn 1');
-    const seen = bystander.pictures.length;
     await bystander.until(() => bystander.pictures.length > seen, 'a picture after the flood');
     const late = watch(server, 'THROTTLE_PANEL');
     await late.opened;

@@ -170,7 +170,11 @@ class PanelAdapter final : public ServedPanel {
 
   std::string StaleBanner() override { return feed_ ? BannerOf(feed_->Status()) : ""; }
 
-  uint64_t SoundsPlayed() const override { return panel_.Sound().plays; }
+  // A sound started over (rewound while it played) is heard again as well.
+  uint64_t SoundsPlayed() const override {
+    const SoundCounts counts = panel_.Sound();
+    return counts.plays + counts.rewinds;
+  }
 
   std::vector<uint8_t> SoundWave() const override { return platform::LastPlayedSound(); }
 

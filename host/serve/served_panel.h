@@ -56,8 +56,9 @@ class ServedPanel {
   virtual std::string StateJson() = 0;
   // The banner a stale feed shows across the panel; empty while the feed is live or there is none.
   virtual std::string StaleBanner() = 0;
-  // Plays of the modules' sounds since the process started, and the newest sound played as a
-  // WAVE file (empty before the first).
+  // Starts of the modules' sounds since the process started (plays, and rewinds of a sound still
+  // playing, which start it over), and the newest sound played as a WAVE file (empty before the
+  // first).
   virtual uint64_t SoundsPlayed() const = 0;
   virtual std::vector<uint8_t> SoundWave() const = 0;
 };

@@ -189,6 +189,12 @@ test('a click a module plays is played by the page, after a touch, unless muted'
     await clickSwitch(2);
     assert.equal(await page.evaluate(() => window.panelStats.soundsPlayed), played);
     assert.equal(await page.evaluate(() => window.panelStats.soundBytes), bytes);
+    // A click while the last still sounds starts it over: heard again too.
+    await page.click('#sound');
+    await page.mouse.click(x, y);
+    await page.mouse.click(x, y);
+    await page.waitForFunction(() => window.panelStats.sounds >= 5);
+    await page.waitForFunction((played) => window.panelStats.soundsPlayed > played, played);
     await context.close();
   } finally {
     await server.stop();

@@ -32,6 +32,7 @@ let audio = null;
 let click = null;
 let clickBytes = null;
 let muted = false;
+let playing = null;
 
 function showSound() {
   soundButton.textContent = muted || !audio ? 'sound off' : 'sound on';
@@ -77,12 +78,16 @@ const send = watchWindow(canvas.dataset.window, canvas, {
       banner.hidden = message.banner === '';
     }
     if ('sound' in message) {
-      stats.sounds += 1;
+      // The panel's count of sounds started; several in one pass sound as one.
+      stats.sounds = message.sound;
       if (audio && click && !muted) {
+        // A click still sounding starts over, as the module's own does.
+        playing?.stop();
         const source = audio.createBufferSource();
         source.buffer = click;
         source.connect(audio.destination);
         source.start();
+        playing = source;
         stats.soundsPlayed += 1;
       }
     }

@@ -267,6 +267,9 @@ test('the index lists every window with a live picture, and an area shows its cu
   try {
     const context = await browser.newContext();
     const index = await context.newPage();
+    const requested = [];
+    context.on('request', (request) => requested.push(request.url()));
+    index.on('websocket', (socket) => requested.push(socket.url()));
     await index.goto(server.url);
     const links = await index.$$eval('a', (as) => as.map((a) => [a.getAttribute('href'), a.textContent]));
     assert.deepEqual(links, [['/window/MAIN_PANEL', 'Main Panel'], ['/window/THROTTLE_PANEL', 'Throttle Quadrant']]);
@@ -287,6 +290,10 @@ test('the index lists every window with a live picture, and an area shows its cu
       await page.mouse.move(...(await pagePoint(page, x, y)));
       await page.waitForFunction((cursor) => document.getElementById('panel').style.cursor === cursor, cursor);
     }
+    // Everything the pages loaded came from the server itself.
+    const foreign = requested.filter((url) => new URL(url).host !== server.host);
+    assert.deepEqual(foreign, []);
+    assert.ok(requested.some((url) => url.startsWith('ws://')), requested.join(' '));
     await context.close();
   } finally {
     await server.stop();

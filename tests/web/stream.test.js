@@ -209,3 +209,41 @@ test('on every network it says who can operate the panel, and prints an address 
     await local.stop();
   }
 });
+
+test('nothing is served but the pages, their own assets and the state', async () => {
+  const server = await startServe([examplePanel, '--listen', '127.0.0.1:0']);
+  try {
+    const t = `token=${server.token}`;
+    const cases = [
+      { path: '/assets/window.js', status: 200, type: /^text\/javascript/ },
+      { path: '/assets/panel.css', status: 200, type: /^text\/css/ },
+      { path: `/window/THROTTLE_PANEL?${t}`, status: 200, type: /^text\/html/ },
+      { path: `/window/1?${t}`, status: 200, type: /^text\/html/ },
+      { path: `/state?${t}`, status: 200, type: /^application\/json/ },
+      { path: `/assets/../../../etc/passwd?${t}`, status: 404 },
+      { path: `/assets/%2e%2e/%2e%2e/etc/passwd?${t}`, status: 404 },
+      // Decoded and cleaned to /etc/passwd: not an asset, so the token is asked for.
+      { path: '/assets/..%2f..%2f..%2fetc%2fpasswd', status: 401 },
+      { path: `/etc/passwd?${t}`, status: 404 },
+      { path: `/window/9?${t}`, status: 404 },
+      { path: `/window/..%2f..%2fetc%2fpasswd?${t}`, status: 404 },
+      { path: '/assets/', status: 404 },
+      { path: `/CMakeLists.txt?${t}`, status: 404 },
+    ];
+    for (const { path, status, type } of cases) {
+      const response = await fetch(`${server.base}${path}`);
+      assert.equal(response.status, status, path);
+      if (type) assert.match(response.headers.get('content-type'), type, path);
+      const body = await response.text();
+      assert.doesNotMatch(body, /root:x:0/, path);
+    }
+    // Only GET: nothing changes the panel but a page's WebSocket.
+    const posted = await fetch(`${server.base}/state?${t}`, { method: 'POST', body: 'x' });
+    assert.equal(posted.status, 405);
+    // The pages say where they may load from: only here.
+    const page = await fetch(`${server.base}/window/0?${t}`);
+    assert.match(page.headers.get('content-security-policy'), /default-src 'self'/);
+  } finally {
+    await server.stop();
+  }
+});

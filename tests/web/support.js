@@ -50,9 +50,13 @@ export async function startServe(args, { scope = blockScope(), folder } = {}) {
     folder: cwd,
     stderr: () => err,
     alive: () => child.exitCode === null && child.signalCode === null,
+    // Stops it as Ctrl-C or a service manager does; it must end as a stopped run ends (128 +
+    // SIGTERM), with nothing a sanitizer found.
     async stop() {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
       const [code, signal] = await ended;
+      if (code !== 143 || /ERROR: \w+Sanitizer|runtime error:/.test(err))
+        throw new Error(`panelhost serve ended with ${code ?? signal}: ${err.slice(-3000)}`);
       return { code, signal };
     },
   };

@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import net from 'node:net';
 import { inflateSync } from 'node:zlib';
 import WebSocket from 'ws';
-import { startServe, state, waitForState, examplePanel } from './support.js';
+import { startServe, state, waitForState, examplePanel, shareDir } from './support.js';
+import { join } from 'node:path';
 
 // A client of window `name`: its messages as they come.
 function watch(server, name, { origin, token = server.token } = {}) {
@@ -243,6 +244,30 @@ test('nothing is served but the pages, their own assets and the state', async ()
     // The pages say where they may load from: only here.
     const page = await fetch(`${server.base}/window/0?${t}`);
     assert.match(page.headers.get('content-security-policy'), /default-src 'self'/);
+  } finally {
+    await server.stop();
+  }
+});
+
+test('a client that does not read skips to the newest picture and holds no one up', async () => {
+  // The approach changes the panel at every pass.
+  const server = await startServe(['--script', join(shareDir, 'demo/approach.panel'), '--listen', '127.0.0.1:0']);
+  try {
+    const stalled = watch(server, '0');
+    const reader = watch(server, '0');
+    await Promise.all([stalled.opened, reader.opened]);
+    await stalled.until(() => stalled.pictures.length > 0, 'a first picture');
+    stalled.socket._socket.pause();
+    // Far more than the socket buffers hold goes by while it reads nothing; the other client
+    // gets every pass meanwhile.
+    const start = reader.pictures.length;
+    await reader.until(() => reader.pictures.length >= start + 270, 'fifteen seconds of passes');
+    const whole = (p) => p.rects.length === 1 && p.rects[0].w === p.width && p.rects[0].h === p.height;
+    const before = stalled.pictures.length;
+    stalled.socket._socket.resume();
+    await stalled.until(() => stalled.pictures.slice(before).some(whole), 'a whole picture after the stall');
+    assert.ok(server.alive());
+    for (const client of [stalled, reader]) client.socket.close();
   } finally {
     await server.stop();
   }

@@ -3,9 +3,11 @@
 
 # Packages by role; a later feature adds its own line here.
 PANEL_PACKAGES_BUILD="cmake g++ make pkg-config ninja-build python3 dpkg-dev file"
-PANEL_PACKAGES_LIBS="libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsdl2-dev libcli11-dev nlohmann-json3-dev libpixman-1-dev libwebp-dev zlib1g-dev libimgui-dev libstb-dev libinih-dev"
+PANEL_PACKAGES_LIBS="libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsdl2-dev libcli11-dev nlohmann-json3-dev libpixman-1-dev libwebp-dev zlib1g-dev libimgui-dev libstb-dev libinih-dev libcivetweb-dev"
 # The viewer's window tests: an X server, real pointer events, screenshots, fonts for message boxes.
 PANEL_PACKAGES_WINDOW_TESTS="xvfb xdotool imagemagick x11-utils xfonts-base jq"
+# The web server's tests: Chromium, driven by playwright-core from npm (tests/web).
+PANEL_PACKAGES_WEB_TESTS="chromium nodejs"
 PANEL_PACKAGES_WINDOWS="g++-mingw-w64-i686-win32 binutils-mingw-w64-i686"
 # Wine runs the Windows build's tests; its 32-bit half needs the i386 architecture.
 PANEL_PACKAGES_WINE="wine wine32:i386"

@@ -11,6 +11,9 @@
 #if PANEL_HAVE_VIEWER
 #include "host/cli/view_module.h"
 #endif
+#if PANEL_HAVE_SERVE
+#include "host/serve/serve_command.h"
+#endif
 
 static int Main(int argc, char** argv) {
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
@@ -93,6 +96,12 @@ static int Main(int argc, char** argv) {
   panel::panels::DescribePanelViewOptions(*view, panelViewOptions);
 #endif
 
+  CLI::App* serve = app.add_subcommand("serve", "serve the panel's windows as web pages");
+#if PANEL_HAVE_SERVE
+  panel::serve::ServeOptions serveOptions;
+  panel::serve::DescribeServeOptions(*serve, serveOptions);
+#endif
+
   // Headless commands keep a block of their own and a silent sound device unless asked; the
   // window shares the user's block and plays on the system's device; `block` reaches a block.
   struct Runtime {
@@ -105,6 +114,7 @@ static int Main(int argc, char** argv) {
       {info, {}, {}},
       {demo, {}, {}},
       {view, {.audioOption = false, .ownBlock = false}, {}},
+      {serve, {.ownBlock = false}, {}},
       {block, {.loadsModules = false, .audioOption = false, .ownBlock = false}, {}}};
   for (Runtime& runtime : runtimes)
     panel::cli::AddRuntimeOptions(*runtime.command, runtime.options, runtime.defaults);
@@ -137,7 +147,10 @@ static int Main(int argc, char** argv) {
 #if PANEL_HAVE_VIEWER
   if (*view) return panel::cli::View({viewOptions, panelViewOptions});
 #endif
-  for (CLI::App* pending : {view})
+#if PANEL_HAVE_SERVE
+  if (*serve) return panel::serve::Serve(serveOptions);
+#endif
+  for (CLI::App* pending : {view, serve})
     if (*pending) {
       std::cerr << "panelhost " << pending->get_name() << ": not available yet\n";
       return 2;

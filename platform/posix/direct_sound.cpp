@@ -20,6 +20,9 @@ namespace {
 std::atomic<int> liveDirectSounds{0};
 std::atomic<int> liveSoundBuffers{0};
 std::atomic<uint64_t> plays{0};
+// The newest sound played, as the device plays it, for hosts that play it elsewhere too.
+std::mutex lastSoundMutex;
+std::shared_ptr<const std::vector<int16_t>> lastSound;
 std::atomic<uint64_t> rewinds{0};
 
 // Converted samples larger than this are refused as out of memory.
@@ -220,10 +223,18 @@ class SoundBuffer final : public Counted<SoundBuffer, IDirectSoundBuffer> {
     if (reserved != 0 || priority != 0 || (flags & ~DSBPLAY_LOOPING) != 0) {
       return DSERR_INVALIDPARAM;
     }
+    std::shared_ptr<const std::vector<int16_t>> played;
     {
       std::lock_guard lock(device_->mutex());
       voice_->playing = true;
       voice_->looping = (flags & DSBPLAY_LOOPING) != 0;
+      if (!playedFrames_ || *playedFrames_ != voice_->frames)
+        playedFrames_ = std::make_shared<const std::vector<int16_t>>(voice_->frames);
+      played = playedFrames_;
+    }
+    {
+      std::lock_guard lock(lastSoundMutex);
+      lastSound = std::move(played);
     }
     device_->Playing();
     ++plays;
@@ -349,6 +360,7 @@ class SoundBuffer final : public Counted<SoundBuffer, IDirectSoundBuffer> {
 
   std::shared_ptr<AudioDevice> device_;
   std::shared_ptr<Voice> voice_;
+  std::shared_ptr<const std::vector<int16_t>> playedFrames_;  // its frames when last played
   DWORD flags_;
   WAVEFORMATEX format_;
   DWORD frequency_;
@@ -433,6 +445,36 @@ int LiveDirectSounds() { return liveDirectSounds; }
 int LiveSoundBuffers() { return liveSoundBuffers; }
 
 SoundCounters ReadSoundCounters() { return {plays.load(), rewinds.load()}; }
+
+std::vector<uint8_t> LastPlayedSound() {
+  std::shared_ptr<const std::vector<int16_t>> frames;
+  {
+    std::lock_guard lock(lastSoundMutex);
+    frames = lastSound;
+  }
+  if (!frames) return {};
+  const uint32_t dataBytes = static_cast<uint32_t>(frames->size() * sizeof(int16_t));
+  std::vector<uint8_t> wave;
+  auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wave.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  auto tag = [&](const char* text) { wave.insert(wave.end(), text, text + 4); };
+  tag("RIFF");
+  put(36 + dataBytes, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(kDeviceChannels, 2);
+  put(kDeviceRate, 4);
+  put(kDeviceRate * kDeviceChannels * 2, 4);
+  put(kDeviceChannels * 2, 2);
+  put(16, 2);
+  tag("data");
+  put(dataBytes, 4);
+  for (int16_t sample : *frames) put(static_cast<uint16_t>(sample), 2);
+  return wave;
+}
 void ResetSoundCounters() {
   plays = 0;
   rewinds = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #define PANEL_PLATFORM_CONTROL __attribute__((visibility("default")))
 
@@ -47,6 +48,9 @@ struct SoundCounters {
   uint64_t rewinds;  // successful IDirectSoundBuffer::SetCurrentPosition calls
 };
 PANEL_PLATFORM_CONTROL SoundCounters ReadSoundCounters();
+// The newest sound a module played, as a WAVE file (16-bit stereo PCM at the device's rate, as it
+// is mixed); empty before the first.
+PANEL_PLATFORM_CONTROL std::vector<uint8_t> LastPlayedSound();
 // How long the longest sound that ends of itself still plays on the audio devices open now; 0
 // when none does. Looping sounds are left out.
 PANEL_PLATFORM_CONTROL double SecondsOfSoundLeft();

@@ -1,0 +1,741 @@
+// SPDX-License-Identifier: MIT
+// The web server over civetweb: pages and assets built in, the token on every request, a
+// WebSocket per watched window. The panel runs on the main thread alone; civetweb's threads hand
+// it their work (input, state) through one queue, and each client has a sender thread of its own
+// that writes the newest picture, so that a slow client never holds the panel or another client.
+#include "host/serve/serve_command.h"
+
+#include <arpa/inet.h>
+#include <civetweb.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/random.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "host/core/error.h"
+#include "host/core/state_json.h"
+#include "host/core/stop_signal.h"
+#include "host/feed/feed_cli.h"
+#include "host/serve/assets.h"
+#include "host/serve/client_message.h"
+#include "host/serve/picture_coder.h"
+
+namespace panel::serve {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kCookie = "panelhost_token";
+constexpr size_t kMostClients = 64;
+constexpr size_t kMostQueuedJobs = 4096;
+constexpr size_t kMostQueuedTexts = 32;
+// Input a client may send: a steady 240 messages a second, 480 at once.
+constexpr double kInputPerSecond = 240;
+constexpr double kInputBurst = 480;
+
+std::string RandomToken() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Error("cannot make a token: no random numbers");
+    }
+    got += static_cast<size_t>(n);
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string token;
+  for (unsigned char byte : bytes) {
+    token.push_back(hex[byte >> 4]);
+    token.push_back(hex[byte & 15]);
+  }
+  return token;
+}
+
+std::string ReadTokenFile(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw Error(file.string() + ": cannot read the token file");
+  std::string token;
+  std::getline(in, token);
+  while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
+  if (token.size() < 22 || token.size() > 256)
+    throw Error(file.string() +
+                ":1: a token must have 22 to 256 characters (128 bits or more), not " +
+                std::to_string(token.size()));
+  for (char c : token)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.' &&
+        c != '~')
+      throw Error(file.string() + ":1: a token holds only letters, digits and - _ . ~");
+  return token;
+}
+
+// Equal strings, in a time that does not depend on where they differ.
+bool SameToken(std::string_view given, std::string_view token) {
+  unsigned char differ = given.size() == token.size() ? 0 : 1;
+  for (size_t i = 0; i < token.size(); ++i)
+    differ |= static_cast<unsigned char>(token[i] ^ (i < given.size() ? given[i] : 0));
+  return differ == 0;
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// The address and port of --listen.
+std::pair<std::string, int> SplitListen(const std::string& listen) {
+  const size_t colon = listen.rfind(':');
+  if (colon == std::string::npos || colon == 0)
+    throw Error("--listen must be ADDR:PORT (127.0.0.1:8057, 0.0.0.0:8057), not \"" + listen +
+                "\"");
+  const std::string address = listen.substr(0, colon);
+  int port = -1;
+  try {
+    size_t used = 0;
+    port = std::stoi(listen.substr(colon + 1), &used);
+    if (used != listen.size() - colon - 1) port = -1;
+  } catch (const std::exception&) {
+  }
+  in_addr parsed{};
+  if (port < 0 || port > 65535 || ::inet_pton(AF_INET, address.c_str(), &parsed) != 1)
+    throw Error("--listen must be an IPv4 ADDR:PORT (127.0.0.1:8057, 0.0.0.0:8057), not \"" +
+                listen + "\"");
+  return {address, port};
+}
+
+// An address of this machine that a tablet on the LAN can reach, for a server on 0.0.0.0.
+std::string LanAddress() {
+  ifaddrs* all = nullptr;
+  std::string found = "127.0.0.1";
+  if (::getifaddrs(&all) != 0) return found;
+  for (ifaddrs* at = all; at; at = at->ifa_next) {
+    if (!at->ifa_addr || at->ifa_addr->sa_family != AF_INET) continue;
+    const auto* address = reinterpret_cast<const sockaddr_in*>(at->ifa_addr);
+    if ((ntohl(address->sin_addr.s_addr) >> 24) == 127) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) {
+      found = text;
+      break;
+    }
+  }
+  ::freeifaddrs(all);
+  return found;
+}
+
+class Server;
+
+struct Client {
+  mg_connection* connection = nullptr;
+  uint64_t id = 0;
+  int window = 0;
+  std::string address;
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::shared_ptr<const std::string> picture;  // the next picture to send, newest only
+  std::deque<std::string> texts;
+  std::shared_ptr<const std::string> wave;
+  bool needsWhole = true;    // the next picture must be the whole window
+  bool acknowledge = false;  // a message came that no frame has acknowledged yet
+  bool closing = false;
+  std::thread sender;
+
+  // Touched by its connection's thread only.
+  double allowance = kInputBurst;
+  Clock::time_point lastInput = Clock::now();
+  Clock::time_point lastRefusalLog{};
+
+  // Touched by the panel's thread only.
+  int32_t cursor = -2;
+  std::set<uint32_t> pointers;
+  std::string banner;
+  bool greeted = false;
+
+  void Queue(std::string text) {
+    std::lock_guard lock(mutex);
+    if (texts.size() >= kMostQueuedTexts) texts.pop_front();
+    texts.push_back(std::move(text));
+    wake.notify_one();
+  }
+};
+
+class Server {
+ public:
+  Server(const ServeOptions& options, ServedPanel& panel)
+      : panel_(panel), windows_(panel.Windows()) {
+    token_ = options.tokenFile.empty() ? RandomToken() : ReadTokenFile(options.tokenFile);
+    const auto [address, port] = SplitListen(options.listen);
+    const std::string ports = address + ":" + std::to_string(port);
+    const char* settings[] = {"listening_ports", ports.c_str(), "num_threads", "96",
+                              "request_timeout_ms", "10000", "websocket_timeout_ms", "86400000",
+                              "enable_keep_alive", "no",
+                              // A picture's frame header and body leave at once, not after the
+                              // client's delayed acknowledgement.
+                              "tcp_nodelay", "1", nullptr};
+    mg_callbacks callbacks{};
+    callbacks.log_message = [](const mg_connection*, const char* message) {
+      std::cerr << "panelhost serve: " << message << "\n";
+      return 1;
+    };
+    context_ = mg_start(&callbacks, this, settings);
+    if (!context_) throw Error("cannot listen on " + ports + " (in use, or not this machine's)");
+    mg_set_request_handler(context_, "/", &Server::OnRequest, this);
+    mg_set_websocket_handler(context_, "/ws/", &Server::OnConnect, &Server::OnReady,
+                             &Server::OnData, &Server::OnClose, this);
+    mg_server_port bound[4]{};
+    const int count = mg_get_server_ports(context_, 4, bound);
+    port_ = count > 0 ? bound[0].port : port;
+    host_ = address == "0.0.0.0" ? LanAddress() : address;
+  }
+
+  ~Server() {
+    {
+      std::lock_guard lock(jobsMutex_);
+      stopped_ = true;  // the panel's thread takes no more work: closing clients need not wait
+    }
+    if (context_) mg_stop(context_);
+  }
+
+  std::string Url() const {
+    return "http://" + host_ + ":" + std::to_string(port_) + "/?token=" + token_;
+  }
+
+  // Passes at the panel's rate until a stop signal; the queued work in between.
+  void Run() {
+    const double rate = panel_.PassesPerSecond();
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / rate));
+    auto start = Clock::now();
+    uint64_t passes = 0;
+    Publish();
+    while (!StopSignal()) {
+      const auto now = Clock::now();
+      if (pressed_) {
+        // A press is answered by a pass at once when the next is more than a third of a pass
+        // away; the passes go on at their rate from this one.
+        pressed_ = false;
+        const auto next = start + interval * static_cast<int64_t>(passes + 1);
+        if (next - now > interval / 3) start = now - interval * static_cast<int64_t>(passes + 1);
+      }
+      const double elapsed = std::chrono::duration<double>(now - start).count();
+      const auto due = static_cast<uint64_t>(elapsed * rate + 1e-9);
+      if (due > passes) {
+        // A machine too slow for the rate skips passes instead of falling behind for ever.
+        passes = std::max(passes, due - std::min<uint64_t>(due, 3));
+        while (passes < due) {
+          panel_.Pass();
+          ++passes;
+        }
+        Publish();
+      }
+      const auto next = start + interval * static_cast<int64_t>(passes + 1);
+      std::deque<std::function<void()>> jobs;
+      {
+        std::unique_lock lock(jobsMutex_);
+        jobsChanged_.wait_until(lock, std::min(next, Clock::now() + std::chrono::milliseconds(200)),
+                                [&] { return !jobs_.empty(); });
+        jobs.swap(jobs_);
+      }
+      for (auto& job : jobs) job();
+    }
+  }
+
+  // Work for the panel's thread; false when too much is queued already (unless `always`) or the
+  // server stops.
+  bool Post(std::function<void()> job, bool always = false) {
+    std::lock_guard lock(jobsMutex_);
+    if (stopped_ || (!always && jobs_.size() >= kMostQueuedJobs)) return false;
+    jobs_.push_back(std::move(job));
+    jobsChanged_.notify_one();
+    return true;
+  }
+
+  const ServedWindow* WindowNamed(std::string_view name) const {
+    for (const ServedWindow& window : windows_) {
+      if (!window.ident.empty() && window.ident == name) return &window;
+      int number = -1;
+      const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+      if (error == std::errc() && end == name.data() + name.size() && number == window.number)
+        return &window;
+    }
+    return nullptr;
+  }
+
+  // 0: the request carries the token; else the HTTP status that refuses it (401 none, 403 wrong).
+  int Refusal(const mg_connection* connection, bool* fromQuery = nullptr) const {
+    const mg_request_info* request = mg_get_request_info(connection);
+    char given[300] = {};
+    bool found = false;
+    if (request->query_string) {
+      const int length = mg_get_var(request->query_string, std::strlen(request->query_string),
+                                    "token", given, sizeof given);
+      if (length >= 0) {
+        found = true;
+        if (fromQuery) *fromQuery = true;
+      }
+    }
+    if (!found) {
+      if (const char* cookie = mg_get_header(connection, "Cookie"))
+        found = mg_get_cookie(cookie, kCookie, given, sizeof given) >= 0;
+    }
+    if (!found) return 401;
+    return SameToken(given, token_) ? 0 : 403;
+  }
+
+  static void Send(mg_connection* connection, int status, std::string_view type,
+                   std::string_view body, const std::string& extraHeaders = "") {
+    const char* text = status == 200   ? "OK"
+                       : status == 401 ? "Unauthorized"
+                       : status == 403 ? "Forbidden"
+                       : status == 404 ? "Not Found"
+                       : status == 405 ? "Method Not Allowed"
+                                       : "Service Unavailable";
+    mg_printf(connection,
+              "HTTP/1.1 %d %s\r\nContent-Type: %.*s\r\nContent-Length: %zu\r\n"
+              "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
+              "Referrer-Policy: no-referrer\r\nX-Frame-Options: DENY\r\n"
+              "Content-Security-Policy: default-src 'self'; img-src 'self' data: blob:; "
+              "connect-src 'self'; style-src 'self'; frame-ancestors 'none'\r\n"
+              "%sConnection: close\r\n\r\n",
+              status, text, static_cast<int>(type.size()), type.data(), body.size(),
+              extraHeaders.c_str());
+    mg_write(connection, body.data(), body.size());
+  }
+
+  static int OnRequest(mg_connection* connection, void* data) {
+    return static_cast<Server*>(data)->Request(connection);
+  }
+
+  int Request(mg_connection* connection) {
+    const mg_request_info* request = mg_get_request_info(connection);
+    const std::string_view method = request->request_method ? request->request_method : "";
+    const std::string_view path = request->local_uri ? request->local_uri : "";
+    if (method != "GET" && method != "HEAD") {
+      Send(connection, 405, "text/plain", "only GET\n");
+      return 405;
+    }
+    if (path.starts_with("/assets/")) {
+      // Assets are the same for everyone and hold no panel data.
+      const Asset* asset = FindAsset(path.substr(8));
+      if (!asset) {
+        Send(connection, 404, "text/plain", "not found\n");
+        return 404;
+      }
+      Send(connection, 200, asset->type, asset->bytes);
+      return 200;
+    }
+    bool fromQuery = false;
+    if (const int refused = Refusal(connection, &fromQuery)) {
+      Send(connection, refused, "text/plain",
+           refused == 401 ? "panelhost serve: this page needs the token of the printed URL\n"
+                          : "panelhost serve: wrong token\n");
+      return refused;
+    }
+    const std::string cookie = fromQuery ? std::string("Set-Cookie: ") + kCookie + "=" + token_ +
+                                               "; Path=/; HttpOnly; SameSite=Strict\r\n"
+                                         : "";
+    if (path == "/" || path == "/index.html") {
+      Send(connection, 200, "text/html; charset=utf-8", IndexPage(), cookie);
+      return 200;
+    }
+    if (path.starts_with("/window/")) {
+      const ServedWindow* window = WindowNamed(path.substr(8));
+      if (!window) {
+        Send(connection, 404, "text/plain", "no such window\n");
+        return 404;
+      }
+      Send(connection, 200, "text/html; charset=utf-8", WindowPage(*window), cookie);
+      return 200;
+    }
+    if (path == "/state") {
+      auto promise = std::make_shared<std::promise<std::string>>();
+      std::future<std::string> state = promise->get_future();
+      if (!Post([this, promise] { promise->set_value(panel_.StateJson() + "\n"); }) ||
+          state.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        Send(connection, 503, "text/plain", "busy\n");
+        return 503;
+      }
+      Send(connection, 200, "application/json", state.get(), cookie);
+      return 200;
+    }
+    Send(connection, 404, "text/plain", "not found\n");
+    return 404;
+  }
+
+  std::string IndexPage() const {
+    std::string items;
+    for (const ServedWindow& window : windows_) {
+      const std::string name = window.ident.empty() ? std::to_string(window.number) : window.ident;
+      items += "<li><a href=\"/window/" + Escaped(name) + "\"><canvas data-window=\"" +
+               std::to_string(window.number) + "\" width=\"" + std::to_string(window.width) +
+               "\" height=\"" + std::to_string(window.height) + "\"></canvas><span>" +
+               Escaped(window.title) + "</span></a></li>\n";
+    }
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>Panel windows</title><link rel=\"stylesheet\" href=\"/assets/panel.css\">\n"
+           "<script type=\"module\" src=\"/assets/index.js\"></script></head>\n"
+           "<body class=\"index\"><h1>Panel windows</h1><ul>\n" +
+           items + "</ul></body></html>\n";
+  }
+
+  std::string WindowPage(const ServedWindow& window) const {
+    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1, "
+           "user-scalable=no\">\n<title>" +
+           Escaped(window.title) +
+           "</title><link rel=\"stylesheet\" href=\"/assets/panel.css\">\n"
+           "<script type=\"module\" src=\"/assets/window.js\"></script></head>\n"
+           "<body class=\"window\"><canvas id=\"panel\" data-window=\"" +
+           std::to_string(window.number) + "\" width=\"" + std::to_string(window.width) +
+           "\" height=\"" + std::to_string(window.height) +
+           "\"></canvas>\n<div id=\"banner\" hidden></div>\n"
+           "<div id=\"lost\" hidden>connection lost</div>\n"
+           "<button id=\"sound\" type=\"button\" title=\"sound on or off\">sound off</button>\n"
+           "</body></html>\n";
+  }
+
+  // The WebSocket upgrade: the token, the page's own origin, a known window, room for a client.
+  static int OnConnect(const mg_connection* connection, void* data) {
+    auto* server = static_cast<Server*>(data);
+    const mg_request_info* request = mg_get_request_info(connection);
+    const std::string_view path = request->local_uri ? request->local_uri : "";
+    const ServedWindow* window =
+        path.starts_with("/ws/") ? server->WindowNamed(path.substr(4)) : nullptr;
+    std::string refused;
+    if (server->Refusal(connection) != 0) refused = "no or a wrong token";
+    const char* origin = mg_get_header(connection, "Origin");
+    const char* host = mg_get_header(connection, "Host");
+    if (refused.empty() && origin &&
+        (!host || std::string_view(origin) != "http://" + std::string(host)))
+      refused = "a page of another origin";
+    if (refused.empty() && !window) refused = "no such window";
+    if (refused.empty() && server->clients_.load() >= kMostClients) refused = "too many clients";
+    if (!refused.empty()) {
+      std::cerr << "panelhost serve: refused a WebSocket from " << request->remote_addr << ": "
+                << refused << "\n";
+      return 1;
+    }
+    ++server->clients_;
+    auto* client = new Client;
+    client->window = window->number;
+    client->address = request->remote_addr;
+    client->id = ++server->nextClient_;
+    mg_set_user_connection_data(connection, client);
+    return 0;
+  }
+
+  static void OnReady(mg_connection* connection, void* data) {
+    auto* server = static_cast<Server*>(data);
+    auto* raw = static_cast<Client*>(mg_get_user_connection_data(connection));
+    std::shared_ptr<Client> client(raw, [](Client*) {});  // freed by OnClose
+    client->connection = connection;
+    client->sender = std::thread([client] { SendLoop(*client); });
+    server->Post(
+        [server, client] {
+          server->watchers_[client->window].insert(client.get());
+          std::lock_guard lock(client->mutex);
+          client->wave = server->wave_;
+        },
+        true);
+  }
+
+  static void SendLoop(Client& client) {
+    for (;;) {
+      std::deque<std::string> texts;
+      std::shared_ptr<const std::string> picture, wave;
+      bool acknowledge = false;
+      {
+        std::unique_lock lock(client.mutex);
+        client.wake.wait(lock, [&] {
+          return client.closing || client.picture || !client.texts.empty() || client.wave ||
+                 client.acknowledge;
+        });
+        if (client.closing) return;
+        texts.swap(client.texts);
+        picture = std::move(client.picture);
+        wave = std::move(client.wave);
+        acknowledge = client.acknowledge;
+        client.acknowledge = false;
+      }
+      if (acknowledge && mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_PONG, "", 0) < 0)
+        return;
+      // The sound before the text that plays it.
+      if (wave && mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY, wave->data(),
+                                     wave->size()) <= 0)
+        return;
+      for (const std::string& text : texts)
+        if (mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_TEXT, text.data(),
+                               text.size()) <= 0)
+          return;
+      if (picture && mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY,
+                                        picture->data(), picture->size()) <= 0)
+        return;
+    }
+  }
+
+  static int OnData(mg_connection* connection, int bits, char* bytes, size_t length, void* data) {
+    auto* server = static_cast<Server*>(data);
+    auto* client = static_cast<Client*>(mg_get_user_connection_data(connection));
+    const int opcode = bits & 0x0F;
+    if (opcode == MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE) return 0;
+    if (opcode == MG_WEBSOCKET_OPCODE_PING || opcode == MG_WEBSOCKET_OPCODE_PONG) return 1;
+    if (opcode != MG_WEBSOCKET_OPCODE_TEXT || !(bits & 0x80)) {
+      std::cerr << "panelhost serve: closed client " << client->id << " (" << client->address
+                << "): it sent a binary or fragmented message\n";
+      return 0;
+    }
+    const DecodedMessage decoded = DecodeClientMessage(std::string_view(bytes, length));
+    if (!decoded.message) {
+      std::cerr << "panelhost serve: closed client " << client->id << " (" << client->address
+                << "): it sent " << decoded.problem << "\n";
+      return 0;
+    }
+    const auto now = Clock::now();
+    client->allowance =
+        std::min(kInputBurst, client->allowance +
+                                  std::chrono::duration<double>(now - client->lastInput).count() *
+                                      kInputPerSecond);
+    client->lastInput = now;
+    const ClientMessage message = *decoded.message;
+    // A release always goes through: no pointer stays held because its client was too fast.
+    if (message.kind != ClientMessage::Kind::Up) {
+      if (client->allowance < 1) {
+        if (now - client->lastRefusalLog > std::chrono::seconds(1)) {
+          std::cerr << "panelhost serve: client " << client->id << " (" << client->address
+                    << ") sends too fast: its input is dropped\n";
+          client->lastRefusalLog = now;
+        }
+        return 1;
+      }
+      client->allowance -= 1;
+    }
+    server->Post([server, client, message] { server->Input(*client, message); });
+    // An empty unsolicited pong acknowledges the message at once: a browser that holds its next
+    // small message until the last is acknowledged (Nagle) would otherwise wait for the delayed
+    // acknowledgement, 40 ms, before it sends a press that follows a hover. The sender writes it,
+    // as every frame of the connection.
+    {
+      std::lock_guard lock(client->mutex);
+      client->acknowledge = true;
+      client->wake.notify_one();
+    }
+    return 1;
+  }
+
+  static void OnClose(const mg_connection* connection, void* data) {
+    auto* server = static_cast<Server*>(data);
+    auto* client = static_cast<Client*>(mg_get_user_connection_data(connection));
+    if (!client) return;
+    {
+      std::lock_guard lock(client->mutex);
+      client->closing = true;
+      client->wake.notify_one();
+    }
+    if (client->sender.joinable()) client->sender.join();
+    // The panel's thread lets go of it; its held pointers are released.
+    auto gone = std::make_shared<std::promise<void>>();
+    std::future<void> done = gone->get_future();
+    const bool posted = server->Post(
+        [server, client, gone] {
+          server->watchers_[client->window].erase(client);
+          for (uint32_t pointer : client->pointers) server->panel_.PointerUp(Key(*client, pointer));
+          gone->set_value();
+        },
+        true);
+    // Its memory goes once the panel has let go of it, or when the server stops (the panel's
+    // thread is done with every client then).
+    if (!posted || done.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+      delete client;
+    --server->clients_;
+  }
+
+  static PointerKey Key(const Client& client, uint32_t pointer) {
+    return (client.id << 32) | pointer;
+  }
+
+  // On the panel's thread.
+  void Input(Client& client, const ClientMessage& message) {
+    if (!watchers_[client.window].contains(&client)) return;  // gone already
+    switch (message.kind) {
+      case ClientMessage::Kind::Down:
+        if (panel_.PointerDown(Key(client, message.pointer), client.window, message.x, message.y)) {
+          client.pointers.insert(message.pointer);
+          pressed_ = true;
+        }
+        break;
+      case ClientMessage::Kind::Move:
+        if (client.pointers.contains(message.pointer))
+          panel_.PointerMove(Key(client, message.pointer), message.x, message.y);
+        break;
+      case ClientMessage::Kind::Up:
+        if (client.pointers.erase(message.pointer)) panel_.PointerUp(Key(client, message.pointer));
+        break;
+      case ClientMessage::Kind::Hover: {
+        const int32_t cursor = panel_.CursorAt(client.window, message.x, message.y);
+        if (cursor != client.cursor) {
+          client.cursor = cursor;
+          client.Queue(nlohmann::json{{"cursor", cursor}}.dump());
+        }
+        break;
+      }
+    }
+  }
+
+  // On the panel's thread, after each pass: every watched window's change, encoded once.
+  void Publish() {
+    const std::string banner = panel_.StaleBanner();
+    const uint64_t sounds = panel_.SoundsPlayed();
+    const bool played = sounds > soundsPlayed_;
+    soundsPlayed_ = sounds;
+    bool newSound = false;
+    if (played) {
+      // Each sound goes to a client once, before the first play of it.
+      const std::vector<uint8_t> wave = panel_.SoundWave();
+      if (!wave.empty() && (!wave_ || wave_->compare(1, std::string::npos,
+                                                     reinterpret_cast<const char*>(wave.data()),
+                                                     wave.size()) != 0)) {
+        std::string message(1, static_cast<char>(kSoundMessage));
+        message.append(wave.begin(), wave.end());
+        wave_ = std::make_shared<const std::string>(std::move(message));
+        newSound = true;
+      }
+    }
+    for (auto& [number, clients] : watchers_) {
+      if (clients.empty()) continue;
+      const std::span<const render::PixelRect> damage = panel_.Update(number);
+      const Framebuffer& picture = panel_.Picture(number);
+      std::shared_ptr<const std::string> change, whole;
+      if (!damage.empty())
+        change = std::make_shared<const std::string>(EncodePicture(picture, damage));
+      for (Client* client : clients) {
+        if (client->banner != banner || !client->greeted) {
+          client->banner = banner;
+          client->greeted = true;
+          client->Queue(nlohmann::json{{"banner", banner}}.dump());
+        }
+        std::lock_guard lock(client->mutex);
+        if (newSound) client->wave = wave_;
+        if (played) {
+          if (client->texts.size() >= kMostQueuedTexts) client->texts.pop_front();
+          client->texts.push_back(nlohmann::json{{"sound", sounds}}.dump());
+        }
+        if (client->needsWhole || client->picture) {
+          // New, or behind: it skips to the newest whole picture.
+          if (!whole) {
+            const render::PixelRect all{0, 0, picture.width, picture.height};
+            whole = std::make_shared<const std::string>(EncodePicture(picture, {&all, 1}));
+          }
+          client->picture = whole;
+          client->needsWhole = false;
+        } else if (change) {
+          client->picture = change;
+        }
+        client->wake.notify_one();
+      }
+    }
+  }
+
+  ServedPanel& panel_;
+  std::vector<ServedWindow> windows_;
+  std::string token_;
+  std::string host_;
+  int port_ = 0;
+  std::shared_ptr<const std::string> wave_;  // the newest sound's message; the panel's thread's
+  mg_context* context_ = nullptr;
+  std::atomic<size_t> clients_{0};
+  std::atomic<uint64_t> nextClient_{0};
+  std::mutex jobsMutex_;
+  std::condition_variable jobsChanged_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopped_ = false;
+  std::map<int, std::set<Client*>> watchers_;  // the panel's thread's alone
+  uint64_t soundsPlayed_ = 0;
+  bool pressed_ = false;  // a pointer pressed since the last pass
+};
+
+}  // namespace
+
+void DescribeServeOptions(CLI::App& serve, ServeOptions& options) {
+  serve.description(
+      "serve the panel's windows as web pages: a page per window (/window/N) on any browser or "
+      "tablet, operated by mouse, touch or pen, and the state as JSON (/state); the first line "
+      "printed is the URL with its token. Stops on Ctrl-C");
+  serve
+      .add_option("PANEL", options.panel.modules,
+                  "one panel file (PANEL.cfg), whose windows are served; or gauge modules by "
+                  "name or path, side by side in one window (without a script: both gauges)")
+      ->capture_default_str();
+  serve.add_option("--script", options.panel.script, "a panel script to play at the panel's pace");
+  serve.add_option("--rate", options.panel.passesPerSecond, "panel passes per second")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  serve.add_flag("--nearest", options.panel.nearest,
+                 "scale a panel file's gauges into their boxes by nearest pixel, not bilinear");
+  serve
+      .add_option("--listen", options.listen,
+                  "ADDR:PORT to listen on: 127.0.0.1 only this machine, 0.0.0.0 every network "
+                  "(tablets on the LAN); port 0 takes a free one")
+      ->capture_default_str();
+  serve.add_option("--token-file", options.tokenFile,
+                   "take the token from the first line of this file (a kiosk tablet keeps its URL) "
+                   "instead of a new random one at every start");
+  feed::AddFeedOptions(serve, options.panel.feed);
+}
+
+int Serve(const ServeOptions& options) {
+  ServeOptions chosen = options;
+  if (chosen.panel.modules.empty() && chosen.panel.script.empty())
+    chosen.panel.modules = {"Vexo_EADI", "QM_tharsis.throttles"};
+  try {
+    std::unique_ptr<ServedPanel> panel = OpenServedPanel(chosen.panel);
+    Server server(chosen, *panel);
+    std::cout << server.Url() << std::endl;
+    if (SplitListen(chosen.listen).first != "127.0.0.1")
+      std::cerr << "panelhost serve: listening on " << chosen.listen
+                << ": anyone who has the address and the token can operate the panel\n";
+    server.Run();
+  } catch (const Error& error) {
+    std::cerr << "panelhost serve: " << error.what() << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace panel::serve

@@ -126,6 +126,29 @@ void DrawScaled(const Framebuffer& picture, const Box& box, Sampling sampling,
   ResampleInto(picture, box.width, box.height, sampling, box.x, box.y, clip, window);
 }
 
+Box ScaledBox(const Box& box, double sx, double sy) {
+  auto at = [](int64_t value, double scale) {
+    return static_cast<int32_t>(std::clamp(std::lround(value * scale), -(1L << 30), 1L << 30));
+  };
+  const int32_t left = at(box.x, sx), top = at(box.y, sy);
+  return {left, top, std::max(1, at(int64_t{box.x} + box.width, sx) - left),
+          std::max(1, at(int64_t{box.y} + box.height, sy) - top)};
+}
+
+void Compose(const Framebuffer& backdrop, std::span<const BoxedPicture> pictures, Sampling sampling,
+             const render::PixelRect& clip, Framebuffer& window) {
+  const render::PixelRect within = clip.Intersect({0, 0, window.width, window.height});
+  if (within.Empty()) return;
+  const auto columns = static_cast<size_t>(within.right - within.left);
+  for (int64_t y = within.top; y < within.bottom; ++y) {
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(window.width) +
+                      static_cast<size_t>(within.left);
+    std::copy_n(&backdrop.pixels[at], columns, &window.pixels[at]);
+  }
+  for (const BoxedPicture& placed : pictures)
+    if (placed.picture) DrawScaled(*placed.picture, placed.box, sampling, within, window);
+}
+
 render::PixelRect ReachOf(int32_t width, int32_t height, const Box& box,
                           const render::PixelRect& changed) {
   if (width <= 0 || height <= 0 || box.width <= 0 || box.height <= 0 || changed.Empty()) return {};

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/panels/window_resample_simd.h"
+
 namespace panel::panels {
 
 namespace {
@@ -50,6 +52,14 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t weight) {
   return redBlue | green;
 }
 
+// The vector level the window's resampling uses unless told otherwise: the best the processor
+// runs, no better than PANEL_RENDER_SIMD asks.
+render::SimdLevel DefaultLevel() {
+  static const render::SimdLevel level =
+      render::SupportedSimd(render::SimdFromEnvironment().value_or(render::SimdLevel::Avx2));
+  return level;
+}
+
 // The part of the target rows and columns [0, width) x [0, height) that lands inside the window.
 struct Span {
   int32_t first = 0;
@@ -65,7 +75,8 @@ Span Clip(int32_t origin, int32_t length, int64_t from, int64_t limit) {
 // Resamples `picture` to width x height and writes it at (left, top) of `out`, clipped to `clip`
 // and to `out`.
 void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling,
-                  int32_t left, int32_t top, const render::PixelRect& clip, Framebuffer& out) {
+                  int32_t left, int32_t top, const render::PixelRect& clip, Framebuffer& out,
+                  render::SimdLevel level = DefaultLevel()) {
   if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0) return;
   const render::PixelRect within = clip.Intersect({0, 0, out.width, out.height});
   const Span columns = Clip(left, width, within.left, within.right);
@@ -91,27 +102,83 @@ void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sam
     }
     return;
   }
-  const auto across = Taps(picture.width, width);
+  // Separably: a source row mixed across is the same whichever target row reads it, so each is
+  // mixed once and kept while the rows below still read it; a target row is then one mix down of
+  // two kept rows. The same pixels, bit for bit, as mixing both rows across for every pixel.
   const auto down = Taps(picture.height, height);
+  const int32_t count = columns.last - columns.first;
+  const auto lanes = static_cast<size_t>(count);
+  std::vector<int32_t> first(lanes), second(lanes);
+  std::vector<uint32_t> weight(lanes);
+  {
+    const auto across = Taps(picture.width, width);
+    for (size_t i = 0; i < lanes; ++i) {
+      const Tap& tap = across[static_cast<size_t>(columns.first) + i];
+      first[i] = tap.first;
+      second[i] = tap.second;
+      weight[i] = tap.weight | tap.weight << 16;
+    }
+  }
+  std::vector<uint32_t> mixed(2 * lanes);
+  uint32_t* const slots[2] = {mixed.data(), mixed.data() + lanes};
+  int32_t held[2] = {-1, -1};  // the source row each slot holds mixed across
+  auto mixAcross = [&](int32_t sourceRow, int slot) {
+    const uint32_t* row = source(sourceRow);
+    uint32_t* into = slots[slot];
+    int32_t i = 0;
+    if (level == render::SimdLevel::Avx2)
+      i = simd::MixAcrossAvx2(row, picture.width, first.data(), second.data(), weight.data(), into,
+                              count);
+    else if (level == render::SimdLevel::Sse2)
+      i = simd::MixAcrossSse2(row, picture.width, first.data(), second.data(), weight.data(), into,
+                              count);
+    for (; i < count; ++i) {
+      const auto at = static_cast<size_t>(i);
+      into[at] = Mix(row[first[at]], row[second[at]], weight[at] & 0xFFFFu);
+    }
+    held[slot] = sourceRow;
+  };
+  auto slotOf = [&](int32_t sourceRow) {
+    return held[0] == sourceRow ? 0 : held[1] == sourceRow ? 1 : -1;
+  };
   for (int32_t y = rows.first; y < rows.last; ++y) {
     const Tap& row = down[static_cast<size_t>(y)];
-    const uint32_t* upper = source(row.first);
-    const uint32_t* lower = source(row.second);
-    uint32_t* into = target(y);
-    for (int32_t x = columns.first; x < columns.last; ++x) {
-      const Tap& column = across[static_cast<size_t>(x)];
-      const uint32_t above = Mix(upper[column.first], upper[column.second], column.weight);
-      const uint32_t below = Mix(lower[column.first], lower[column.second], column.weight);
-      into[x] = 0xFF000000u | Mix(above, below, row.weight);
+    int upper = slotOf(row.first);
+    if (upper < 0) {
+      upper = row.weight != 0 && held[0] == row.second ? 1 : 0;
+      mixAcross(row.first, upper);
+    }
+    int lower = upper;  // a weight of 0 takes the upper row whole
+    if (row.weight != 0) {
+      lower = slotOf(row.second);
+      if (lower < 0) {
+        lower = 1 - upper;
+        mixAcross(row.second, lower);
+      }
+    }
+    const uint32_t* above = slots[upper];
+    const uint32_t* below = slots[lower];
+    uint32_t* into = target(y) + columns.first;
+    int32_t i = 0;
+    if (level == render::SimdLevel::Avx2)
+      i = simd::MixDownAvx2(above, below, row.weight, into, count);
+    else if (level == render::SimdLevel::Sse2)
+      i = simd::MixDownSse2(above, below, row.weight, into, count);
+    for (; i < count; ++i) {
+      const auto at = static_cast<size_t>(i);
+      into[at] = 0xFF000000u | Mix(above[at], below[at], row.weight);
     }
   }
 }
 
 }  // namespace
 
-Framebuffer Resample(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling) {
+Framebuffer Resample(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling,
+                     std::optional<render::SimdLevel> simd) {
   Framebuffer out(std::max(width, 0), std::max(height, 0));
-  ResampleInto(picture, out.width, out.height, sampling, 0, 0, {0, 0, out.width, out.height}, out);
+  const render::SimdLevel level = simd ? render::SupportedSimd(*simd) : DefaultLevel();
+  ResampleInto(picture, out.width, out.height, sampling, 0, 0, {0, 0, out.width, out.height}, out,
+               level);
   return out;
 }
 
@@ -139,11 +206,32 @@ void Compose(const Framebuffer& backdrop, std::span<const BoxedPicture> pictures
              const render::PixelRect& clip, Framebuffer& window) {
   const render::PixelRect within = clip.Intersect({0, 0, window.width, window.height});
   if (within.Empty()) return;
-  const auto columns = static_cast<size_t>(within.right - within.left);
+  // Every box writes each of its pixels, so the backdrop is copied only beside them.
+  std::vector<render::PixelRect> covered;
+  for (const BoxedPicture& placed : pictures) {
+    if (!placed.picture || placed.picture->width <= 0 || placed.picture->height <= 0) continue;
+    const render::PixelRect box =
+        render::PixelRect{placed.box.x, placed.box.y, int64_t{placed.box.x} + placed.box.width,
+                          int64_t{placed.box.y} + placed.box.height}
+            .Intersect(within);
+    if (!box.Empty()) covered.push_back(box);
+  }
+  std::sort(covered.begin(), covered.end(),
+            [](const render::PixelRect& a, const render::PixelRect& b) { return a.left < b.left; });
+  const auto copy = [&](int64_t y, int64_t from, int64_t to) {
+    if (from >= to) return;
+    const size_t at =
+        static_cast<size_t>(y) * static_cast<size_t>(window.width) + static_cast<size_t>(from);
+    std::copy_n(&backdrop.pixels[at], static_cast<size_t>(to - from), &window.pixels[at]);
+  };
   for (int64_t y = within.top; y < within.bottom; ++y) {
-    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(window.width) +
-                      static_cast<size_t>(within.left);
-    std::copy_n(&backdrop.pixels[at], columns, &window.pixels[at]);
+    int64_t x = within.left;  // where the backdrop still has to be copied from
+    for (const render::PixelRect& box : covered) {
+      if (y < box.top || y >= box.bottom) continue;
+      copy(y, x, box.left);
+      x = std::max(x, box.right);
+    }
+    copy(y, x, within.right);
   }
   for (const BoxedPicture& placed : pictures)
     if (placed.picture) DrawScaled(*placed.picture, placed.box, sampling, within, window);

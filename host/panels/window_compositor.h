@@ -9,6 +9,7 @@
 
 #include "host/render/pixels.h"
 #include "host/render/scene.h"
+#include "host/render/texture_sampling.h"
 
 namespace panel::panels {
 
@@ -28,8 +29,11 @@ struct Outside {
 };
 
 // The picture resampled to `width` x `height`. Sample centres map to sample centres, so the same
-// size gives back exactly the same pixels.
-Framebuffer Resample(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling);
+// size gives back exactly the same pixels. Bilinear resampling mixes with vector instructions, no
+// better than `simd` asks when it is given (else than PANEL_RENDER_SIMD asks); every level makes
+// the same pixels, bit for bit.
+Framebuffer Resample(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling,
+                     std::optional<render::SimdLevel> simd = std::nullopt);
 
 // Draws `picture` resampled into `box` of `window`, clipped to the window.
 void DrawScaled(const Framebuffer& picture, const Box& box, Sampling sampling, Framebuffer& window);

@@ -3,6 +3,7 @@
 #include "host/panels/window_compositor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "host/panels/window_resample_simd.h"
@@ -31,6 +32,43 @@ std::vector<Tap> Taps(int32_t source, int32_t target) {
       weight = 0;
     }
     taps[static_cast<size_t>(i)] = {first, std::min(first + 1, source - 1), weight};
+  }
+  return taps;
+}
+
+// A box's taps side by side, for the vector forms: each weight as w | w << 16.
+struct Across {
+  std::vector<int32_t> first, second;
+  std::vector<uint32_t> weight;
+};
+
+// The taps of the last few scales, as a window composed pass after pass asks for the same ones.
+struct ScaleTaps {
+  int32_t source = -1, target = -1;
+  std::vector<Tap> down;
+  Across across;
+};
+
+// Never replaces `spare`, which the caller still holds.
+const ScaleTaps& TapsOf(int32_t source, int32_t target, const ScaleTaps* spare = nullptr) {
+  constexpr size_t kKept = 8;
+  thread_local std::array<ScaleTaps, kKept> kept;
+  thread_local size_t next = 0;
+  for (const ScaleTaps& taps : kept)
+    if (taps.source == source && taps.target == target) return taps;
+  if (&kept[next % kKept] == spare) ++next;
+  ScaleTaps& taps = kept[next++ % kKept];
+  taps.source = source;
+  taps.target = target;
+  taps.down = Taps(source, target);
+  const auto count = static_cast<size_t>(target);
+  taps.across.first.resize(count);
+  taps.across.second.resize(count);
+  taps.across.weight.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    taps.across.first[i] = taps.down[i].first;
+    taps.across.second[i] = taps.down[i].second;
+    taps.across.weight[i] = taps.down[i].weight | taps.down[i].weight << 16;
   }
   return taps;
 }
@@ -105,21 +143,16 @@ void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sam
   // Separably: a source row mixed across is the same whichever target row reads it, so each is
   // mixed once and kept while the rows below still read it; a target row is then one mix down of
   // two kept rows. The same pixels, bit for bit, as mixing both rows across for every pixel.
-  const auto down = Taps(picture.height, height);
+  const ScaleTaps& rowTaps = TapsOf(picture.height, height);
+  const ScaleTaps& columnTaps = TapsOf(picture.width, width, &rowTaps);
+  const std::vector<Tap>& down = rowTaps.down;
   const int32_t count = columns.last - columns.first;
   const auto lanes = static_cast<size_t>(count);
-  std::vector<int32_t> first(lanes), second(lanes);
-  std::vector<uint32_t> weight(lanes);
-  {
-    const auto across = Taps(picture.width, width);
-    for (size_t i = 0; i < lanes; ++i) {
-      const Tap& tap = across[static_cast<size_t>(columns.first) + i];
-      first[i] = tap.first;
-      second[i] = tap.second;
-      weight[i] = tap.weight | tap.weight << 16;
-    }
-  }
-  std::vector<uint32_t> mixed(2 * lanes);
+  const int32_t* first = columnTaps.across.first.data() + columns.first;
+  const int32_t* second = columnTaps.across.second.data() + columns.first;
+  const uint32_t* weight = columnTaps.across.weight.data() + columns.first;
+  thread_local std::vector<uint32_t> mixed;
+  if (mixed.size() < 2 * lanes) mixed.resize(2 * lanes);
   uint32_t* const slots[2] = {mixed.data(), mixed.data() + lanes};
   int32_t held[2] = {-1, -1};  // the source row each slot holds mixed across
   auto mixAcross = [&](int32_t sourceRow, int slot) {
@@ -127,11 +160,9 @@ void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sam
     uint32_t* into = slots[slot];
     int32_t i = 0;
     if (level == render::SimdLevel::Avx2)
-      i = simd::MixAcrossAvx2(row, picture.width, first.data(), second.data(), weight.data(), into,
-                              count);
+      i = simd::MixAcrossAvx2(row, picture.width, first, second, weight, into, count);
     else if (level == render::SimdLevel::Sse2)
-      i = simd::MixAcrossSse2(row, picture.width, first.data(), second.data(), weight.data(), into,
-                              count);
+      i = simd::MixAcrossSse2(row, picture.width, first, second, weight, into, count);
     for (; i < count; ++i) {
       const auto at = static_cast<size_t>(i);
       into[at] = Mix(row[first[at]], row[second[at]], weight[at] & 0xFFFFu);

@@ -18,16 +18,16 @@ namespace {
 
 // Per 16-bit lane, from * 256 + (to - from) * t + 128, shifted down: the scalar blend's sum,
 // which fits 16 bits, so wrapping on the way changes nothing. Lanes hold blue and red, or green
-// and zero, so the alpha byte comes out 0; the green sum's bits 8 to 15 are the mixed green
-// already in its place.
+// and alpha; the green sum's bits 8 to 15 are the mixed green already in its place, and the
+// alpha's mix is dropped, so the alpha byte comes out 0.
 PANEL_SSE2 __m128i Mix(__m128i from, __m128i to, __m128i t) {
   const __m128i blueRed = _mm_set1_epi32(0x00FF00FF);
   const __m128i green = _mm_set1_epi32(0x0000FF00);
   const __m128i half = _mm_set1_epi32(0x00800080);
   const __m128i fromBlueRed = _mm_and_si128(from, blueRed);
   const __m128i toBlueRed = _mm_and_si128(to, blueRed);
-  const __m128i fromGreen = _mm_srli_epi32(_mm_and_si128(from, green), 8);
-  const __m128i toGreen = _mm_srli_epi32(_mm_and_si128(to, green), 8);
+  const __m128i fromGreen = _mm_srli_epi16(from, 8);
+  const __m128i toGreen = _mm_srli_epi16(to, 8);
   const __m128i mixedBlueRed =
       _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(fromBlueRed, 8),
                                   _mm_mullo_epi16(_mm_sub_epi16(toBlueRed, fromBlueRed), t)),
@@ -36,8 +36,7 @@ PANEL_SSE2 __m128i Mix(__m128i from, __m128i to, __m128i t) {
       _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(fromGreen, 8),
                                   _mm_mullo_epi16(_mm_sub_epi16(toGreen, fromGreen), t)),
                     half);
-  return _mm_or_si128(_mm_srli_epi16(mixedBlueRed, 8),
-                      _mm_and_si128(mixedGreen, _mm_set1_epi32(0x0000FF00)));
+  return _mm_or_si128(_mm_srli_epi16(mixedBlueRed, 8), _mm_and_si128(mixedGreen, green));
 }
 
 // ---- AVX2 ----
@@ -48,8 +47,8 @@ PANEL_AVX2 __m256i Mix8(__m256i from, __m256i to, __m256i t) {
   const __m256i half = _mm256_set1_epi32(0x00800080);
   const __m256i fromBlueRed = _mm256_and_si256(from, blueRed);
   const __m256i toBlueRed = _mm256_and_si256(to, blueRed);
-  const __m256i fromGreen = _mm256_srli_epi32(_mm256_and_si256(from, green), 8);
-  const __m256i toGreen = _mm256_srli_epi32(_mm256_and_si256(to, green), 8);
+  const __m256i fromGreen = _mm256_srli_epi16(from, 8);
+  const __m256i toGreen = _mm256_srli_epi16(to, 8);
   const __m256i mixedBlueRed = _mm256_add_epi16(
       _mm256_add_epi16(_mm256_slli_epi16(fromBlueRed, 8),
                        _mm256_mullo_epi16(_mm256_sub_epi16(toBlueRed, fromBlueRed), t)),

@@ -29,6 +29,12 @@ void ReleaseModuleBenchmarks();
 // Panels of many gauges, copies of these scenes, each kept between frames as a front end keeps it.
 void RegisterScaleBenchmarks(std::vector<GaugeScene> scenes);
 
+// The example panel's main window composed from its gauges' pictures at 100 % and 200 %, ours
+// and pixman's way; false when it cannot be loaded. Call before the module's benchmarks: the
+// panel that draws the pictures is gone again when it returns.
+bool RegisterWindowComposeBenchmarks();
+void ReleaseWindowComposeBenchmarks();
+
 // The module's callbacks alone on a copy of the module served by a minimal host; false when it
 // cannot be loaded.
 bool RegisterCallbackBenchmarks();

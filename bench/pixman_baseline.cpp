@@ -5,6 +5,7 @@
 #include <pixman.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "host/render/pixels.h"
 #include "host/render/placement.h"
@@ -17,12 +18,13 @@ struct ImageUnref {
 };
 using Image = std::unique_ptr<pixman_image_t, ImageUnref>;
 
-enum class Form { SeeThrough, Opaque, Texture, Window, Overlay };
+enum class Form { SeeThrough, Opaque, Texture, Overlay };
 
-// One bitmap as pixman draws it in a given role.
+// One bitmap as pixman draws it in a given role: opaque layers and the texture as x8r8g8b8, so
+// that pixman may copy rather than blend them.
 Image Convert(const Bitmap& bitmap, Form form) {
-  const bool alphaOnly = form == Form::Window;
-  Image image(pixman_image_create_bits(alphaOnly ? PIXMAN_a8 : PIXMAN_a8r8g8b8, bitmap.width,
+  const bool opaque = form == Form::Opaque || form == Form::Texture;
+  Image image(pixman_image_create_bits(opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, bitmap.width,
                                        bitmap.height, nullptr, 0));
   if (!image) throw std::runtime_error("pixman could not make an image");
   auto* bytes = reinterpret_cast<uint8_t*>(pixman_image_get_data(image.get()));
@@ -30,10 +32,6 @@ Image Convert(const Bitmap& bitmap, Form form) {
   for (int32_t y = 0; y < bitmap.height; ++y) {
     for (int32_t x = 0; x < bitmap.width; ++x) {
       const uint32_t rgb = bitmap.Pixel(x, y) & render::kRgbMask;
-      if (alphaOnly) {
-        bytes[y * stride + x] = rgb == render::kSphereWindow ? 0xFF : 0x00;
-        continue;
-      }
       bool shown = true;
       if (form == Form::SeeThrough) shown = rgb != render::kPureBlack;
       if (form == Form::Overlay) shown = rgb != render::kPureBlack && rgb != render::kSphereWindow;
@@ -43,6 +41,30 @@ Image Convert(const Bitmap& bitmap, Form form) {
   if (form == Form::Texture) pixman_image_set_repeat(image.get(), PIXMAN_REPEAT_PAD);
   return image;
 }
+
+// The sphere mask's window pixels as a region, in the mask's own coordinates: one box per run.
+struct Region {
+  pixman_region32_t region;
+  explicit Region(const Bitmap& mask) {
+    std::vector<pixman_box32_t> boxes;
+    for (int32_t y = 0; y < mask.height; ++y)
+      for (int32_t x = 0; x < mask.width;) {
+        if ((mask.Pixel(x, y) & render::kRgbMask) != render::kSphereWindow) {
+          ++x;
+          continue;
+        }
+        const int32_t start = x;
+        while (x < mask.width && (mask.Pixel(x, y) & render::kRgbMask) == render::kSphereWindow)
+          ++x;
+        boxes.push_back({start, y, x, y + 1});
+      }
+    if (!pixman_region32_init_rects(&region, boxes.data(), static_cast<int>(boxes.size())))
+      throw std::runtime_error("pixman could not make a region");
+  }
+  ~Region() { pixman_region32_fini(&region); }
+  Region(const Region&) = delete;
+  Region& operator=(const Region&) = delete;
+};
 
 void SetTransform(pixman_image_t* image, const render::SourceMap& map) {
   pixman_transform_t transform;
@@ -66,6 +88,7 @@ const Record& As(const ElementHeader& element) {
 
 struct PixmanCompositor::Images {
   std::map<std::pair<const Bitmap*, Form>, Image> converted;
+  std::map<const Bitmap*, std::unique_ptr<Region>> windows;
   Image frame;
   const uint32_t* framePixels = nullptr;
 
@@ -75,6 +98,14 @@ struct PixmanCompositor::Images {
     Image& image = converted[{bitmap, form}];
     if (!image) image = Convert(*bitmap, form);
     return image.get();
+  }
+
+  pixman_region32_t* Window(const GaugeScene& scene, uint32_t id) {
+    const Bitmap* bitmap = scene.bitmaps == nullptr ? nullptr : scene.bitmaps->Find(id);
+    if (bitmap == nullptr) return nullptr;
+    auto& region = windows[bitmap];
+    if (!region) region = std::make_unique<Region>(*bitmap);
+    return &region->region;
   }
 
   pixman_image_t* Frame(Framebuffer& target) {
@@ -108,7 +139,7 @@ void PixmanCompositor::Prepare(const GaugeScene& scene) {
         break;
       case Sprite:
         images_->Find(scene, id, Form::Texture);
-        images_->Find(scene, id + 3, Form::Window);
+        images_->Window(scene, id + 3);
         images_->Find(scene, id + 3, Form::Overlay);
         break;
       default:
@@ -171,9 +202,14 @@ void PixmanCompositor::Draw(const GaugeScene& scene, Framebuffer& target) {
           SetTransform(texture, render::SphereMap(As<SpriteElement>(element), item.values,
                                                   bitmap->width, bitmap->height));
           const int32_t left = element.position.x, top = element.position.y;
-          pixman_image_composite32(PIXMAN_OP_OVER, texture,
-                                   images_->Find(scene, id + 3, Form::Window), frame, left, top, 0,
-                                   0, left, top, maskBitmap->width, maskBitmap->height);
+          // The texture through the frame clipped to the mask's window.
+          pixman_region32_t* window = images_->Window(scene, id + 3);
+          pixman_region32_translate(window, left, top);
+          pixman_image_set_clip_region32(frame, window);
+          pixman_region32_translate(window, -left, -top);
+          pixman_image_composite32(PIXMAN_OP_OVER, texture, nullptr, frame, left, top, 0, 0, left,
+                                   top, maskBitmap->width, maskBitmap->height);
+          pixman_image_set_clip_region32(frame, nullptr);
           composite(images_->Find(scene, id + 3, Form::Overlay), nullptr, left, top,
                     maskBitmap->width, maskBitmap->height, false);
         }

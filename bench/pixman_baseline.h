@@ -12,8 +12,9 @@ namespace panel::bench {
 
 // Draws a scene's bitmaps OVER the frame in tree order with pixman: images, sliders and icons at
 // their places, the needle and the sphere texture through pixman transforms with the bilinear
-// filter, the texture through an a8 mask of the window, then the mask's coloured overlay. Texts
-// are left out. Every bitmap is converted to premultiplied a8r8g8b8 once, in Prepare.
+// filter, the texture with the frame clipped to the mask's window (a region), then the mask's
+// coloured overlay. Texts are left out. Every bitmap is converted once, in Prepare: opaque ones
+// and the texture to x8r8g8b8, see-through ones to premultiplied a8r8g8b8.
 class PixmanCompositor {
  public:
   PixmanCompositor();

@@ -36,6 +36,12 @@ struct RatioRow {
 constexpr RatioRow kRows[] = {
     {"attitude director, update + whole draw, texts on, vs pixman drawing its layers bilinear",
      "ModuleFrame/UpdateAndDraw", "ModuleFrame/Pixman", true, ">= 10x faster"},
+    {"attitude director's frame (no texts) vs pixman drawing its layers bilinear",
+     "ModuleFrame/Ours", "ModuleFrame/Pixman", true, ">= 15x faster"},
+    {"the example panel's main window at 100 % vs pixman composing it (SRC bilinear per box)",
+     "PanelWindow/Ours/100", "PanelWindow/Pixman/100", true, ">= 1.5x faster"},
+    {"the example panel's main window at 200 % vs pixman composing it (SRC bilinear per box)",
+     "PanelWindow/Ours/200", "PanelWindow/Pixman/200", true, ">= 1.5x faster"},
     {"a frame where nothing moved (update + kept picture) vs one memset of the frame",
      "ModuleFrame/NothingMoved", "Memset/Frame", false, "<= 1x"},
     {"a frame where only texts changed vs one memset of the frame", "ModuleFrame/TextsMoved",
@@ -43,7 +49,7 @@ constexpr RatioRow kRows[] = {
     {"a frame where only the command bars moved vs one memset of the frame",
      "ModuleFrame/BarsMoved", "Memset/Frame", false, "<= 3x"},
     {"a full redraw (update + whole draw, texts on) vs one memset of the frame",
-     "ModuleFrame/UpdateAndDraw", "Memset/Frame", false, "<= 8x"},
+     "ModuleFrame/UpdateAndDraw", "Memset/Frame", false, "<= 5x"},
 };
 
 // Times that have a goal of their own.

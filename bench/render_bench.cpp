@@ -170,6 +170,9 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("Memset/Frame", bench::MemsetFrame)->Unit(benchmark::kMicrosecond);
 
+#ifdef PANEL_BENCH_EXAMPLE_PANEL
+  if (!bench::RegisterWindowComposeBenchmarks()) std::printf("the panel window is not measured\n");
+#endif
   if (!bench::RegisterModuleBenchmarks(withTexts.Scene()))
     std::printf("Vexo_EADI not available: only the synthetic frame is measured\n");
 
@@ -177,6 +180,9 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
   bench::ReleaseModuleBenchmarks();
+#ifdef PANEL_BENCH_EXAMPLE_PANEL
+  bench::ReleaseWindowComposeBenchmarks();
+#endif
   benchmark::Shutdown();
   return 0;
 }

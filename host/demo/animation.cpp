@@ -17,6 +17,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <vector>
 
 #include "host/core/error.h"
@@ -30,20 +34,31 @@ namespace {
 // encoded as changes from adding up.
 constexpr int32_t kKeySpacing = 17;
 constexpr float kQuality = 80;
-constexpr int kMethod = 2;  // fast: the demo must stay quick
+// The fastest: against method 2 it takes a third less of the encoding's time for a fifth more
+// bytes, and looks the same (33.9 dB PSNR both, against the frames kept losslessly).
+constexpr int kMethod = 0;
 // Each thread holds a frame and libwebp's work for it (about 3.5 MB at the demo's size): a fifth
 // would bring the demo too near the memory it may take, for a tenth of its time at most.
-constexpr unsigned kMostThreads = 4;
+constexpr unsigned kMostThreads = 2;
 
 bool IsKey(int32_t number) { return (number - 1) % kKeySpacing == 0; }
-
-unsigned ThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads); }
 
 struct MuxDeleter {
   void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
 };
 
 }  // namespace
+
+unsigned EncodingThreads() {
+  unsigned cores = std::thread::hardware_concurrency();
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+    cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+  return std::clamp(cores, 1u, kMostThreads);
+}
 
 struct Animation::Encoder {
   // A frame handed over, kept until its own encoding and that of the frame after (which is
@@ -143,7 +158,7 @@ Animation::Animation(int32_t width, int32_t height, double framesPerSecond)
   encoder_->width = width;
   encoder_->height = height;
   encoder_->frameMilliseconds = 1000.0 / framesPerSecond;
-  const unsigned threads = ThreadCount();
+  const unsigned threads = EncodingThreads();
   // Every thread's frame and the one before the first of them.
   encoder_->mostHeld = threads + 1;
   for (unsigned i = 0; i < threads; ++i)

@@ -10,6 +10,10 @@
 
 namespace panel::demo {
 
+// The threads an animation encodes on: one for each core the calling thread may run on (its
+// affinity, so that a process pinned to one core holds one frame at a time), at most two.
+unsigned EncodingThreads();
+
 class Animation {
  public:
   // Frames of width × height shown `framesPerSecond` a second. Throws Error when the encoder

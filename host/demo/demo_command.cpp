@@ -2,6 +2,8 @@
 // panelhost demo: the approach flown through the host, recorded as it goes.
 #include "host/demo/demo_command.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -58,6 +60,12 @@ uint64_t PassesOf(const Script& script, double passesPerSecond) {
 }  // namespace
 
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors) {
+#ifdef __GLIBC__
+  // The encoder takes and frees a few MB for every frame: kept in the heap rather than mapped
+  // and unmapped each time, they cost no page faults (a tenth of the demo's time on one core).
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   try {
     const std::filesystem::path script =
         Absolute(options.script.empty() ? ShippedScript() : options.script);

@@ -8,20 +8,6 @@
 namespace panel::panels {
 namespace {
 
-// As PictureAt scales a box from the window's own pixels to the picture's.
-Box ScaledBox(const Box& box, double sx, double sy) {
-  auto at = [](int64_t value, double scale) {
-    return static_cast<int32_t>(std::clamp(std::lround(value * scale), -(1L << 30), 1L << 30));
-  };
-  const int32_t left = at(box.x, sx), top = at(box.y, sy);
-  return {left, top, std::max(1, at(int64_t{box.x} + box.width, sx) - left),
-          std::max(1, at(int64_t{box.y} + box.height, sy) - top)};
-}
-
-render::PixelRect RectOf(const Box& box) {
-  return {box.x, box.y, int64_t{box.x} + box.width, int64_t{box.y} + box.height};
-}
-
 // Overlapping rectangles become their union, so that no pixel is composed twice.
 void Merge(std::vector<render::PixelRect>& rects) {
   for (bool joined = true; joined;) {
@@ -106,7 +92,7 @@ std::span<const render::PixelRect> KeptWindow::Update(Panel& panel, const PanelW
   }
 
   if (whole) {
-    Compose();
+    ComposeWhole();
     damage_.assign(1, {0, 0, picture_.width, picture_.height});
     return damage_;
   }
@@ -121,24 +107,24 @@ std::span<const render::PixelRect> KeptWindow::Update(Panel& panel, const PanelW
     }
   }
   Merge(damage_);
-  for (const render::PixelRect& rect : damage_) {
-    const auto columns = static_cast<size_t>(rect.right - rect.left);
-    for (int64_t y = rect.top; y < rect.bottom; ++y) {
-      const size_t at =
-          static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(rect.left);
-      std::copy_n(&backdrop_.pixels[at], columns, &picture_.pixels[at]);
-    }
-    for (const Placed& place : placed_)
-      if (place.kept && !RectOf(place.box).Intersect(rect).Empty())
-        DrawScaled(place.kept->Frame(), place.box, sampling_, rect, picture_);
-  }
+  const std::vector<BoxedPicture> boxed = Boxed();
+  for (const render::PixelRect& rect : damage_)
+    Compose(backdrop_, boxed, sampling_, rect, picture_);
   return damage_;
 }
 
-void KeptWindow::Compose() {
-  picture_ = backdrop_;
+std::vector<BoxedPicture> KeptWindow::Boxed() const {
+  std::vector<BoxedPicture> boxed;
   for (const Placed& place : placed_)
-    if (place.kept) DrawScaled(place.kept->Frame(), place.box, sampling_, picture_);
+    if (place.kept) boxed.push_back({&place.kept->Frame(), place.box});
+  return boxed;
+}
+
+void KeptWindow::ComposeWhole() {
+  if (picture_.width != backdrop_.width || picture_.height != backdrop_.height)
+    picture_ = Framebuffer(backdrop_.width, backdrop_.height);
+  const std::vector<BoxedPicture> boxed = Boxed();
+  Compose(backdrop_, boxed, sampling_, {0, 0, picture_.width, picture_.height}, picture_);
 }
 
 }  // namespace panel::panels

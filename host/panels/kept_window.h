@@ -42,7 +42,8 @@ class KeptWindow {
     Kept* kept = nullptr;  // null: the gauge is not installed
     Box box;               // in the picture's pixels
   };
-  void Compose();
+  std::vector<BoxedPicture> Boxed() const;
+  void ComposeWhole();
 
   const PanelWindow* window_ = nullptr;
   uint32_t colour_ = 0;

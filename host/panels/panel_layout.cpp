@@ -282,24 +282,19 @@ Framebuffer PanelLayout::BackdropAt(const PanelWindow& window, const Outside& ou
 
 Framebuffer PanelLayout::PictureAt(Panel& panel, const PanelWindow& window,
                                    const DrawOptions& options, const Framebuffer& backdrop) const {
-  Framebuffer picture = backdrop;
+  Framebuffer picture(backdrop.width, backdrop.height);
   const double sx = static_cast<double>(backdrop.width) / std::max(window.Width(), 1);
   const double sy = static_cast<double>(backdrop.height) / std::max(window.Height(), 1);
-  auto at = [](int64_t value, double scale) {
-    return static_cast<int32_t>(std::clamp(std::lround(value * scale), -(1L << 30), 1L << 30));
-  };
   std::map<const Gauge*, Framebuffer> drawn;
+  std::vector<BoxedPicture> boxed;
   for (const PlacedGauge& placed : window.gauges) {
     const Gauge* gauge = panel.FindGauge(placed.library->GaugeName());
     if (!gauge) continue;
     auto found = drawn.find(gauge);
     if (found == drawn.end()) found = drawn.emplace(gauge, panel.Picture(*gauge)).first;
-    const Box& box = placed.box;
-    const int32_t left = at(box.x, sx), top = at(box.y, sy);
-    const Box scaled{left, top, std::max(1, at(int64_t{box.x} + box.width, sx) - left),
-                     std::max(1, at(int64_t{box.y} + box.height, sy) - top)};
-    DrawScaled(found->second, scaled, options.sampling, picture);
+    boxed.push_back({&found->second, ScaledBox(placed.box, sx, sy)});
   }
+  Compose(backdrop, boxed, options.sampling, {0, 0, picture.width, picture.height}, picture);
   return picture;
 }
 

@@ -3,7 +3,10 @@
 #include "host/panels/window_compositor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#include "host/panels/window_resample_simd.h"
 
 namespace panel::panels {
 
@@ -33,6 +36,43 @@ std::vector<Tap> Taps(int32_t source, int32_t target) {
   return taps;
 }
 
+// A box's taps side by side, for the vector forms: each weight as w | w << 16.
+struct Across {
+  std::vector<int32_t> first, second;
+  std::vector<uint32_t> weight;
+};
+
+// The taps of the last few scales, as a window composed pass after pass asks for the same ones.
+struct ScaleTaps {
+  int32_t source = -1, target = -1;
+  std::vector<Tap> down;
+  Across across;
+};
+
+// Never replaces `spare`, which the caller still holds.
+const ScaleTaps& TapsOf(int32_t source, int32_t target, const ScaleTaps* spare = nullptr) {
+  constexpr size_t kKept = 8;
+  thread_local std::array<ScaleTaps, kKept> kept;
+  thread_local size_t next = 0;
+  for (const ScaleTaps& taps : kept)
+    if (taps.source == source && taps.target == target) return taps;
+  if (&kept[next % kKept] == spare) ++next;
+  ScaleTaps& taps = kept[next++ % kKept];
+  taps.source = source;
+  taps.target = target;
+  taps.down = Taps(source, target);
+  const auto count = static_cast<size_t>(target);
+  taps.across.first.resize(count);
+  taps.across.second.resize(count);
+  taps.across.weight.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    taps.across.first[i] = taps.down[i].first;
+    taps.across.second[i] = taps.down[i].second;
+    taps.across.weight[i] = taps.down[i].weight | taps.down[i].weight << 16;
+  }
+  return taps;
+}
+
 std::vector<int32_t> NearestTaps(int32_t source, int32_t target) {
   std::vector<int32_t> taps(static_cast<size_t>(target));
   for (int32_t i = 0; i < target; ++i)
@@ -50,6 +90,14 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t weight) {
   return redBlue | green;
 }
 
+// The vector level the window's resampling uses unless told otherwise: the best the processor
+// runs, no better than PANEL_RENDER_SIMD asks.
+render::SimdLevel DefaultLevel() {
+  static const render::SimdLevel level =
+      render::SupportedSimd(render::SimdFromEnvironment().value_or(render::SimdLevel::Avx2));
+  return level;
+}
+
 // The part of the target rows and columns [0, width) x [0, height) that lands inside the window.
 struct Span {
   int32_t first = 0;
@@ -65,7 +113,8 @@ Span Clip(int32_t origin, int32_t length, int64_t from, int64_t limit) {
 // Resamples `picture` to width x height and writes it at (left, top) of `out`, clipped to `clip`
 // and to `out`.
 void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling,
-                  int32_t left, int32_t top, const render::PixelRect& clip, Framebuffer& out) {
+                  int32_t left, int32_t top, const render::PixelRect& clip, Framebuffer& out,
+                  render::SimdLevel level = DefaultLevel()) {
   if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0) return;
   const render::PixelRect within = clip.Intersect({0, 0, out.width, out.height});
   const Span columns = Clip(left, width, within.left, within.right);
@@ -91,27 +140,76 @@ void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sam
     }
     return;
   }
-  const auto across = Taps(picture.width, width);
-  const auto down = Taps(picture.height, height);
+  // Separably: a source row mixed across is the same whichever target row reads it, so each is
+  // mixed once and kept while the rows below still read it; a target row is then one mix down of
+  // two kept rows. The same pixels, bit for bit, as mixing both rows across for every pixel.
+  const ScaleTaps& rowTaps = TapsOf(picture.height, height);
+  const ScaleTaps& columnTaps = TapsOf(picture.width, width, &rowTaps);
+  const std::vector<Tap>& down = rowTaps.down;
+  const int32_t count = columns.last - columns.first;
+  const auto lanes = static_cast<size_t>(count);
+  const int32_t* first = columnTaps.across.first.data() + columns.first;
+  const int32_t* second = columnTaps.across.second.data() + columns.first;
+  const uint32_t* weight = columnTaps.across.weight.data() + columns.first;
+  thread_local std::vector<uint32_t> mixed;
+  if (mixed.size() < 2 * lanes) mixed.resize(2 * lanes);
+  uint32_t* const slots[2] = {mixed.data(), mixed.data() + lanes};
+  int32_t held[2] = {-1, -1};  // the source row each slot holds mixed across
+  auto mixAcross = [&](int32_t sourceRow, int slot) {
+    const uint32_t* row = source(sourceRow);
+    uint32_t* into = slots[slot];
+    int32_t i = 0;
+    if (level == render::SimdLevel::Avx2)
+      i = simd::MixAcrossAvx2(row, picture.width, first, second, weight, into, count);
+    else if (level == render::SimdLevel::Sse2)
+      i = simd::MixAcrossSse2(row, picture.width, first, second, weight, into, count);
+    for (; i < count; ++i) {
+      const auto at = static_cast<size_t>(i);
+      into[at] = Mix(row[first[at]], row[second[at]], weight[at] & 0xFFFFu);
+    }
+    held[slot] = sourceRow;
+  };
+  auto slotOf = [&](int32_t sourceRow) {
+    return held[0] == sourceRow ? 0 : held[1] == sourceRow ? 1 : -1;
+  };
   for (int32_t y = rows.first; y < rows.last; ++y) {
     const Tap& row = down[static_cast<size_t>(y)];
-    const uint32_t* upper = source(row.first);
-    const uint32_t* lower = source(row.second);
-    uint32_t* into = target(y);
-    for (int32_t x = columns.first; x < columns.last; ++x) {
-      const Tap& column = across[static_cast<size_t>(x)];
-      const uint32_t above = Mix(upper[column.first], upper[column.second], column.weight);
-      const uint32_t below = Mix(lower[column.first], lower[column.second], column.weight);
-      into[x] = 0xFF000000u | Mix(above, below, row.weight);
+    int upper = slotOf(row.first);
+    if (upper < 0) {
+      upper = row.weight != 0 && held[0] == row.second ? 1 : 0;
+      mixAcross(row.first, upper);
+    }
+    int lower = upper;  // a weight of 0 takes the upper row whole
+    if (row.weight != 0) {
+      lower = slotOf(row.second);
+      if (lower < 0) {
+        lower = 1 - upper;
+        mixAcross(row.second, lower);
+      }
+    }
+    const uint32_t* above = slots[upper];
+    const uint32_t* below = slots[lower];
+    uint32_t* into = target(y) + columns.first;
+    int32_t i = 0;
+    if (level == render::SimdLevel::Avx2)
+      i = simd::MixDownAvx2(above, below, row.weight, into, count);
+    else if (level == render::SimdLevel::Sse2)
+      i = simd::MixDownSse2(above, below, row.weight, into, count);
+    for (; i < count; ++i) {
+      const auto at = static_cast<size_t>(i);
+      into[at] = 0xFF000000u | Mix(above[at], below[at], row.weight);
     }
   }
 }
 
 }  // namespace
 
-Framebuffer Resample(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling) {
+Framebuffer Resample(const Framebuffer& picture, int32_t width, int32_t height, Sampling sampling,
+                     std::optional<render::SimdLevel> simd) {
   Framebuffer out(std::max(width, 0), std::max(height, 0));
-  ResampleInto(picture, out.width, out.height, sampling, 0, 0, {0, 0, out.width, out.height}, out);
+  const render::SimdLevel level = simd ? render::SupportedSimd(*simd) : DefaultLevel();
+  ResampleInto(picture, out.width, out.height, sampling, 0, 0, {0, 0, out.width, out.height}, out,
+               level);
   return out;
 }
 
@@ -124,6 +222,50 @@ void DrawScaled(const Framebuffer& picture, const Box& box, Sampling sampling,
 void DrawScaled(const Framebuffer& picture, const Box& box, Sampling sampling,
                 const render::PixelRect& clip, Framebuffer& window) {
   ResampleInto(picture, box.width, box.height, sampling, box.x, box.y, clip, window);
+}
+
+Box ScaledBox(const Box& box, double sx, double sy) {
+  auto at = [](int64_t value, double scale) {
+    return static_cast<int32_t>(std::clamp(std::lround(value * scale), -(1L << 30), 1L << 30));
+  };
+  const int32_t left = at(box.x, sx), top = at(box.y, sy);
+  return {left, top, std::max(1, at(int64_t{box.x} + box.width, sx) - left),
+          std::max(1, at(int64_t{box.y} + box.height, sy) - top)};
+}
+
+void Compose(const Framebuffer& backdrop, std::span<const BoxedPicture> pictures, Sampling sampling,
+             const render::PixelRect& clip, Framebuffer& window) {
+  const render::PixelRect within = clip.Intersect({0, 0, window.width, window.height});
+  if (within.Empty()) return;
+  // Every box writes each of its pixels, so the backdrop is copied only beside them.
+  std::vector<render::PixelRect> covered;
+  for (const BoxedPicture& placed : pictures) {
+    if (!placed.picture || placed.picture->width <= 0 || placed.picture->height <= 0) continue;
+    const render::PixelRect box =
+        render::PixelRect{placed.box.x, placed.box.y, int64_t{placed.box.x} + placed.box.width,
+                          int64_t{placed.box.y} + placed.box.height}
+            .Intersect(within);
+    if (!box.Empty()) covered.push_back(box);
+  }
+  std::sort(covered.begin(), covered.end(),
+            [](const render::PixelRect& a, const render::PixelRect& b) { return a.left < b.left; });
+  const auto copy = [&](int64_t y, int64_t from, int64_t to) {
+    if (from >= to) return;
+    const size_t at =
+        static_cast<size_t>(y) * static_cast<size_t>(window.width) + static_cast<size_t>(from);
+    std::copy_n(&backdrop.pixels[at], static_cast<size_t>(to - from), &window.pixels[at]);
+  };
+  for (int64_t y = within.top; y < within.bottom; ++y) {
+    int64_t x = within.left;  // where the backdrop still has to be copied from
+    for (const render::PixelRect& box : covered) {
+      if (y < box.top || y >= box.bottom) continue;
+      copy(y, x, box.left);
+      x = std::max(x, box.right);
+    }
+    copy(y, x, within.right);
+  }
+  for (const BoxedPicture& placed : pictures)
+    if (placed.picture) DrawScaled(*placed.picture, placed.box, sampling, within, window);
 }
 
 render::PixelRect ReachOf(int32_t width, int32_t height, const Box& box,

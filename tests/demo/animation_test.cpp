@@ -6,6 +6,7 @@
 #include "host/demo/animation.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 #include <webp/demux.h>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/core/error.h"
@@ -302,6 +304,35 @@ TEST(DemoAnimation, AFrameTheEncoderRefusesStopsTheAnimationNamingIt) {
     EXPECT_NE(error.find("frame 3: a frame of 41x30 in an animation of 40x30"), std::string::npos)
         << error;
     EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
+// A process pinned to fewer cores encodes on fewer threads, each of which holds a frame and the
+// encoder's work for it: one core, one thread.
+TEST(DemoAnimation, ItEncodesOnAThreadForEachCoreItMayRunOnAtMostTwo) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  std::vector<int> cores;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) cores.push_back(cpu);
+  struct Case {
+    size_t cores;
+    unsigned threads;
+  } cases[] = {{1, 1}, {2, 2}, {3, 2}, {8, 2}};
+  for (const Case& c : cases) {
+    if (c.cores > cores.size()) continue;
+    SCOPED_TRACE(std::to_string(c.cores) + " cores");
+    unsigned threads = 0;
+    // On a thread of its own, so that the test's own affinity stays as it was.
+    std::thread pinned([&] {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (size_t i = 0; i < c.cores; ++i) CPU_SET(cores[i], &some);
+      if (sched_setaffinity(0, sizeof some, &some) == 0) threads = panel::demo::EncodingThreads();
+    });
+    pinned.join();
+    EXPECT_EQ(threads, c.threads);
   }
 }
 

@@ -135,6 +135,43 @@ INSTANTIATE_TEST_SUITE_P(
                           "ready"}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
+// FreeType and fontconfig come in with the first text drawn: a run that draws no picture never
+// maps them, one that writes a picture of the director (its readouts are texts) does.
+TEST(LoadedLibraries, FontLibrariesComeWithTheFirstTextDrawn) {
+  if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
+    GTEST_SKIP() << "needs the attitude director and the platform layer";
+  struct Case {
+    const char* name;
+    const char* script;
+    bool mapsFonts;
+  } cases[] = {
+      {"a run of both gauges", "load Vexo_EADI\nload QM_tharsis.throttles\npass\n", false},
+      {"a run that clicks", "load Vexo_EADI\nclick Vexo_EADI FdOnSwitchArea\npass\n", false},
+      {"a run that writes a picture", "load Vexo_EADI\npass\npng shown.png\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    folder.Write("script.panel", c.script);
+    const test::ProcessResult result = test::FinishProcess(
+        test::StartProcess(
+            {test::kPanelhost.string(), "run", "script.panel"}, folder.Path(),
+            {"PANEL_GAUGE_PATH=" + test::kGaugeDir.string(), "PANEL_SIM_DIR", "LD_DEBUG=files",
+             "LD_DEBUG_OUTPUT=" + (folder.Path() / "loader").string()}),
+        120);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string files = LoadedFiles(folder.Path());
+    ASSERT_THAT(files, HasSubstr("libpanel_platform.so")) << "the loader's log is read";
+    for (const char* library : {"libfreetype", "libfontconfig"}) {
+      if (c.mapsFonts) {
+        EXPECT_THAT(files, HasSubstr(library)) << files;
+      } else {
+        EXPECT_THAT(files, Not(HasSubstr(library))) << files;
+      }
+    }
+  }
+}
+
 // A machine where SDL cannot be loaded: a library of its name that is no library comes first in
 // the search. Headless commands do not notice; a real device and a window say what is missing.
 TEST(WithoutSdl, HeadlessCommandsRunAndTheOthersSayWhatIsMissing) {

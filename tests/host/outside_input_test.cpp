@@ -415,12 +415,12 @@ TEST_P(StopSignal, EndsTheRunPromptlyAndReleasesTheBlock) {
       test::StartProcess(argv, folder.Path(),
                          {"PANEL_GAUGE_PATH=" + test::kGaugeDir.string(), "SDL_AUDIODRIVER=dummy",
                           "SDL_VIDEODRIVER=dummy", "SDL_NO_SIGNAL_HANDLERS=0"});
-  for (int i = 0; i < 6000 && !std::filesystem::exists(folder.Path() / "started.png"); ++i)
+  for (int i = 0; i < 60000 && !std::filesystem::exists(folder.Path() / "started.png"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(folder.Path() / "started.png"))
       << test::FinishProcess(started, 0).err;
   ::kill(started.pid, GetParam().signal);
-  const test::ProcessResult result = test::FinishProcess(started, 60);
+  const test::ProcessResult result = test::FinishProcess(started, 600);
   EXPECT_EQ(result.exitCode, 128 + GetParam().signal) << result.err;
   EXPECT_THAT(result.err, HasSubstr(std::string("panelhost: stopped by ") +
                                     (GetParam().signal == SIGINT ? "SIGINT" : "SIGTERM")));

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "platform/posix/audio_device.h"
+#include "platform/posix/diagnostics.h"
 #include "platform/posix/host_hooks.h"
 #include "platform/posix/internal.h"
 #include "platform/posix/sdl_audio.h"
@@ -24,6 +26,23 @@ std::atomic<uint64_t> plays{0};
 std::mutex lastSoundMutex;
 std::shared_ptr<const std::vector<int16_t>> lastSound;
 std::atomic<uint64_t> rewinds{0};
+
+// The buffers asked for, as the tests read them.
+std::mutex requestsMutex;
+std::vector<SoundBufferRequest> requests;
+
+void RecordRequest(const DSBUFFERDESC& description) {
+  SoundBufferRequest request{
+      description.dwSize, description.dwFlags, description.dwBufferBytes, 0, 0, 0, 0};
+  if (const WAVEFORMATEX* format = description.lpwfxFormat) {
+    request.formatTag = format->wFormatTag;
+    request.channels = format->nChannels;
+    request.samplesPerSecond = format->nSamplesPerSec;
+    request.bitsPerSample = format->wBitsPerSample;
+  }
+  std::lock_guard<std::mutex> lock(requestsMutex);
+  requests.push_back(request);
+}
 
 // Converted samples larger than this are refused as out of memory.
 constexpr uint64_t kLargestConversion = 512u << 20;
@@ -382,6 +401,7 @@ class DirectSound final : public Counted<DirectSound, IDirectSound> {
                             LPUNKNOWN outer) override {
     if (!buffer) return DSERR_INVALIDPARAM;
     *buffer = nullptr;
+    if (description) RecordRequest(*description);
     RETURN_IF_FAULT("IDirectSound::CreateSoundBuffer");
     if (outer) return DSERR_NOAGGREGATION;
     if (!description || (description->dwSize != kDescriptionSize32 &&
@@ -478,6 +498,13 @@ std::vector<uint8_t> LastPlayedSound() {
 void ResetSoundCounters() {
   plays = 0;
   rewinds = 0;
+  std::lock_guard<std::mutex> lock(requestsMutex);
+  requests.clear();
+}
+
+std::vector<SoundBufferRequest> SoundBufferRequests() {
+  std::lock_guard<std::mutex> lock(requestsMutex);
+  return requests;
 }
 
 }  // namespace panel::platform

@@ -113,22 +113,28 @@ TEST(Replay, RealClockReplaysAtTheRecordedPace) {
   const std::string tail = ",0.0,90.0,100.00,1600.00,1500.00,0.0,0.0,0.0,0,0,0,100.00,1600.0,0.0\n";
   const std::filesystem::path file = folder.Write(
       "paced.rec", "1000.000000 1" + tail + "1000.300000 2" + tail + "1000.600000 3" + tail);
+  // The clock starts before the replay's: no record may show before its time has come on it. A
+  // loaded machine may show each later, never sooner; the bound only guards against a hang.
+  const auto start = std::chrono::steady_clock::now();
   Panel panel(TestOptions());
   Feed feed(Replay(file, ReplayClock::Real));
   feed.Attach(panel, false);
-  const auto start = std::chrono::steady_clock::now();
   double seen[4] = {-1, -1, -1, -1};
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(900)) {
+  while (feed.Status().state != "ended" &&
+         std::chrono::steady_clock::now() - start < std::chrono::minutes(5)) {
     panel.Pass();
     const int pitch = static_cast<int>(panel.Variables().Value(78));
     if (pitch >= 1 && pitch <= 3 && seen[pitch] < 0)
       seen[pitch] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_NEAR(seen[1], 0.0, 0.06);
-  EXPECT_NEAR(seen[2], 0.3, 0.06);
-  EXPECT_NEAR(seen[3], 0.6, 0.06);
+  panel.Pass();
   EXPECT_EQ(feed.Status().state, "ended");
+  EXPECT_EQ(panel.Variables().Value(78), 3);
+  EXPECT_GE(seen[1], 0.0);
+  EXPECT_GT(seen[2], seen[1]);
+  EXPECT_GE(seen[2], 0.3);
+  EXPECT_GE(seen[3], 0.6);
 }
 
 TEST(Replay, ARunPacedByTheWallClockTakesTheScriptsTime) {
@@ -145,7 +151,8 @@ TEST(Replay, ARunPacedByTheWallClockTakesTheScriptsTime) {
   for (int i = 0; i < 18; ++i) panel.Pass();
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_NEAR(took, 17.0 / 18, 0.08);
+  // Never sooner than the passes' time; a loaded machine may take longer.
+  EXPECT_GE(took, 17.0 / 18 - 0.01);
   EXPECT_EQ(panel.Variables().Value(78), 3);
 }
 

@@ -48,6 +48,51 @@ TEST_F(ProbeGauge, TextCallbackGetsItsFirstSourceAndTheValueFunctionItsResult) {
   EXPECT_EQ(TextOf("Echo"), "42.5");
 }
 
+// Low ids sit in a table, others are hashed: the ids on either side of the line keep their own
+// values, set directly or read through a bound record.
+TEST(VariableSlots, IdsAtTheEdgeOfTheDirectTableKeepTheirOwnValues) {
+  VariableStore variables;
+  const uint32_t ids[] = {0, 1, 510, 511, 512, 513, 1023, 1024, 0xFFFFFFFF};
+  for (size_t i = 0; i < std::size(ids); ++i) variables.Set(ids[i], 100.0 + i);
+  for (size_t i = 0; i < std::size(ids); ++i) {
+    EXPECT_EQ(variables.Value(ids[i]), 100.0 + i) << "id " << ids[i];
+    EXPECT_EQ(variables.All().at(ids[i]), 100.0 + i) << "id " << ids[i];
+    HostVariable record{ids[i], {}, {}, {}};
+    variables.Bind(record);
+    variables.Fill(record);
+    EXPECT_EQ(VariableNumber(record), 100.0 + i) << "bound id " << ids[i];
+  }
+  // A record bound before its variable is first set reads it once set.
+  HostVariable early{514, {}, {}, {}};
+  variables.Bind(early);
+  variables.Set(514, 7);
+  variables.Fill(early);
+  EXPECT_EQ(VariableNumber(early), 7);
+}
+
+TEST_F(ProbeGauge, EveryTextSourceIsFilledForTheCallback) {
+  panel.Variables().Set(61, 3);
+  panel.Variables().Set(65, 9);
+  panel.Pass();
+  EXPECT_EQ(TextOf("Pair"), "3 9");
+  panel.Variables().Set(65, -4);
+  panel.Pass();
+  EXPECT_EQ(TextOf("Pair"), "3 -4");
+}
+
+// Rebound's callback points its source from 65 to 66 after the first pass.
+TEST_F(ProbeGauge, ASourceTheGaugePointsAtAnotherVariableReadsThatOneFromTheNextPass) {
+  panel.Variables().Set(65, 5);
+  panel.Variables().Set(66, 7);
+  panel.Pass();
+  EXPECT_EQ(TextOf("Rebound"), "5");
+  panel.Pass();
+  EXPECT_EQ(TextOf("Rebound"), "7");
+  panel.Variables().Set(66, 8);
+  panel.Pass();
+  EXPECT_EQ(TextOf("Rebound"), "8");
+}
+
 TEST_F(ProbeGauge, HiddenCountsAsTheUpdateLeftItOnBothSidesInTreeOrder) {
   panel.Pass();
   EXPECT_FALSE(Drawn("Early").hidden);

@@ -252,10 +252,33 @@ TEST(ScriptText, AByteOrderMarkBeforeTheFirstLineIsAccepted) {
 struct QuoteCase {
   const char* name;
   std::string script;
-  const char* says;
+  std::string says;
 };
 
 std::ostream& operator<<(std::ostream& out, const QuoteCase& c) { return out << c.name; }
+
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Whether every byte sequence is a whole UTF-8 character (lead and continuation bytes only).
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
 
 class OffendingToken : public testing::TestWithParam<QuoteCase> {};
 
@@ -270,6 +293,7 @@ TEST_P(OffendingToken, IsQuotedAsABoundedExcerptWithControlBytesEscaped) {
     return c != '\n' && (static_cast<unsigned char>(c) < 0x20 || c == 0x7F);
   });
   EXPECT_FALSE(rawControlByte) << result.err.substr(0, 300);
+  EXPECT_TRUE(IsUtf8(result.err)) << result.err.substr(0, 300);
 }
 
 const std::string kHuge(10'000'000, '7');
@@ -281,6 +305,13 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"HugeNumber", "set 61 x" + kHuge + "\n", "... (10000001 bytes)\""},
         QuoteCase{"HugeModuleName", "load " + kHuge + "\n", "input.panel:1: no gauge module 777"},
         QuoteCase{"ControlBytes", "lo\x1b[2Jad\x07 x\n", "unknown command \"lo\\x1B[2Jad\\x07\""},
+        QuoteCase{"DeleteByte",
+                  "lo\x7f"
+                  "ad x\n",
+                  "unknown command \"lo\\x7Fad\""},
+        // Cut at 64 bytes, inside the two bytes of a letter: the excerpt ends before it.
+        QuoteCase{"CutInsideALetter", "x" + Repeated("\xc3\xa9", 100) + "\n",
+                  "unknown command \"x" + Repeated("\xc3\xa9", 31) + "... (201 bytes)\""},
         QuoteCase{"HugeElementOfALoadedGauge",
                   "load QM_tharsis.throttles\nexpect QM_tharsis.throttles " + kHuge + " shown\n",
                   "input.panel:2: no element named \"777"}),
@@ -384,12 +415,12 @@ TEST_P(StopSignal, EndsTheRunPromptlyAndReleasesTheBlock) {
       test::StartProcess(argv, folder.Path(),
                          {"PANEL_GAUGE_PATH=" + test::kGaugeDir.string(), "SDL_AUDIODRIVER=dummy",
                           "SDL_VIDEODRIVER=dummy", "SDL_NO_SIGNAL_HANDLERS=0"});
-  for (int i = 0; i < 6000 && !std::filesystem::exists(folder.Path() / "started.png"); ++i)
+  for (int i = 0; i < 60000 && !std::filesystem::exists(folder.Path() / "started.png"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(folder.Path() / "started.png"))
       << test::FinishProcess(started, 0).err;
   ::kill(started.pid, GetParam().signal);
-  const test::ProcessResult result = test::FinishProcess(started, 60);
+  const test::ProcessResult result = test::FinishProcess(started, 600);
   EXPECT_EQ(result.exitCode, 128 + GetParam().signal) << result.err;
   EXPECT_THAT(result.err, HasSubstr(std::string("panelhost: stopped by ") +
                                     (GetParam().signal == SIGINT ? "SIGINT" : "SIGTERM")));

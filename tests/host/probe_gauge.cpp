@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A small gauge that exercises what the throttle quadrant does not: callbacks of every kind, a
 // callback on a source without a variable, hiding elements on both sides in tree order, icon state
-// scaling, standalone variable reads, overlapping mouse areas.
+// scaling, standalone variable reads, overlapping mouse areas, a text reading all its sources and a
+// source whose variable the gauge changes after install.
 #include <cstdio>
 #include <vector>
 
@@ -31,6 +32,8 @@ extern SliderElement Late;
 extern TextElement Readout;
 extern TextElement Echo;
 extern TextElement FlagWord;
+extern TextElement Rebound;
+extern TextElement Pair;
 
 double Doubled(HostVariable* variable) { return 2 * VariableNumber(*variable); }
 double Identity(HostVariable* variable) { return VariableNumber(*variable); }
@@ -70,6 +73,21 @@ double FlagWordCallback(HostVariable*) {
 }
 
 double BallY(HostVariable*) { return -2.5; }
+
+// Shows its source's value, then reads variable 66 from the next pass on: a gauge may point a
+// bound source at another variable whenever it likes.
+double ReboundCallback(HostVariable* variable) {
+  std::snprintf(Rebound.buffer, Rebound.maxChars + 1, "%.0f", VariableNumber(*variable));
+  Rebound.sources[0].id = 66;
+  return 0;
+}
+
+// Shows its first and second sources, both filled before the callback.
+double PairCallback(HostVariable* variable) {
+  std::snprintf(Pair.buffer, Pair.maxChars + 1, "%.0f %.0f", VariableNumber(variable[0]),
+                VariableNumber(Pair.sources[1]));
+  return 0;
+}
 
 constexpr ElementHeader Header(int32_t kind, uint32_t image, GaugePoint position,
                                uint32_t flags = Transparent) {
@@ -128,9 +146,17 @@ SpriteElement Ball = {Header(Sprite, BallTexture, {0, 0}),
                       {1, 1},
                       {}};
 
+TextElement Rebound = TextAt({18, 8}, 65, ReboundCallback, nullptr, 8);
+TextElement Pair = [] {
+  TextElement text = TextAt({18, 9}, 61, PairCallback, nullptr, 16);
+  text.sources[1] = Source(65);
+  return text;
+}();
+
 ElementHeader* BackdropChildren[] = {
-    &Early.header, &Dial.header, &Readout.header,  &Bar.header,  &Lamp.header, &Stepped.header,
-    &Late.header,  &Echo.header, &FlagWord.header, &Ball.header, nullptr};
+    &Early.header,   &Dial.header, &Readout.header, &Bar.header,      &Lamp.header,
+    &Stepped.header, &Late.header, &Echo.header,    &FlagWord.header, &Ball.header,
+    &Rebound.header, &Pair.header, nullptr};
 
 StaticImageElement Backdrop = {{StaticImage,
                                 BackdropBitmap,
@@ -207,15 +233,18 @@ MouseArea ModuleMouseAreas[] = {
     {EndOfList, {0, 0, 0, 0}, CursorNone, 0, 0, 0, nullptr, 0},
 };
 
-const GaugeWork ModuleGaugeWork = {nullptr, RegisterRecords, nullptr};
+// Each placement starts with Rebound on variable 65, whatever the last one left.
+static void PointReboundAt65() { Rebound.sources[0].id = 65; }
+
+const GaugeWork ModuleGaugeWork = {PointReboundAt65, RegisterRecords, nullptr};
 
 namespace {
 
 const ElementName ElementNames[] = {
-    {&Backdrop.header, "Backdrop"}, {&Early.header, "Early"}, {&Dial.header, "Dial"},
-    {&Readout.header, "Readout"},   {&Bar.header, "Bar"},     {&Lamp.header, "Lamp"},
-    {&Stepped.header, "Stepped"},   {&Late.header, "Late"},   {&Echo.header, "Echo"},
-    {&FlagWord.header, "FlagWord"},
+    {&Backdrop.header, "Backdrop"}, {&Early.header, "Early"},     {&Dial.header, "Dial"},
+    {&Readout.header, "Readout"},   {&Bar.header, "Bar"},         {&Lamp.header, "Lamp"},
+    {&Stepped.header, "Stepped"},   {&Late.header, "Late"},       {&Echo.header, "Echo"},
+    {&FlagWord.header, "FlagWord"}, {&Rebound.header, "Rebound"}, {&Pair.header, "Pair"},
     // Ball stays unnamed: it is addressed by tree number.
 };
 

@@ -3,12 +3,14 @@
 // paths from where it was run and from the script, a block of its own, and its version.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "host/core/error.h"
 #include "host/core/install_layout.h"
@@ -103,6 +105,42 @@ TEST(ScriptPaths, AScriptsLoadAndPngStartFromItsFolderInRunAndDemo) {
   }
 }
 
+// The option comes before the variable, the variable before the build's own folder; a variable
+// set to nothing is no variable.
+TEST(SimulatorFolder, TheOptionWinsOverTheVariableAndAnEmptyVariableIsUnset) {
+  if (!HaveAttitudeDirector()) GTEST_SKIP() << "needs the attitude director and the platform layer";
+  test::TempFolder folder;
+  std::filesystem::create_directory(folder.Path() / "empty-sim");
+  std::filesystem::create_directories(folder.Path() / "good-sim" / "Sound");
+  std::filesystem::copy_file(std::filesystem::path(PANEL_TEST_BUILD_DIR) / "Sound/Vexo_Click1.wav",
+                             folder.Path() / "good-sim/Sound/Vexo_Click1.wav");
+  const auto script = folder.Write("load.panel", "load Vexo_EADI\npass\n");
+  const struct {
+    const char* how;
+    std::vector<std::string> options;
+    const char* variable;  // PANEL_SIM_DIR=..., or null for none
+    size_t boxes;          // two without the click file, none with it
+  } cases[] = {
+      {"--sim-dir over the variable", {"--sim-dir", "good-sim"}, "PANEL_SIM_DIR=empty-sim", 0},
+      {"--sim-dir over the variable, the other way",
+       {"--sim-dir", "empty-sim"},
+       "PANEL_SIM_DIR=good-sim",
+       2},
+      {"an empty variable is the build's folder", {}, "PANEL_SIM_DIR=", 0},
+      {"the variable alone", {}, "PANEL_SIM_DIR=good-sim", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::vector<std::string> arguments = {"run", script.string(), "--json"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> environment = kPlainEnvironment;
+    if (c.variable) environment.push_back(c.variable);
+    const test::ProcessResult result = test::RunPanelhost(arguments, folder.Path(), environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(nlohmann::json::parse(result.out)["messages"].size(), c.boxes) << result.out;
+  }
+}
+
 TEST(SimulatorFolder, AFolderWithoutTheClickRaisesTheInstrumentsBoxes) {
   if (!HaveAttitudeDirector()) GTEST_SKIP() << "needs the attitude director and the platform layer";
   test::TempFolder folder;
@@ -136,6 +174,22 @@ TEST(SimulatorFolder, AFolderWithoutTheClickRaisesTheInstrumentsBoxes) {
     ASSERT_EQ(messages.size(), 2u) << result.out;
     EXPECT_EQ(messages[0]["caption"], "Soundlib-Fehler");
     EXPECT_EQ(messages[1]["caption"], "SoundInit Fehler");
+  }
+  // A folder that is not there, or a file, is the user's mistake, said before anything loads.
+  folder.Write("a-file", "not a folder\n");
+  for (const auto& [arguments, environment, named] :
+       {std::tuple<std::vector<std::string>, std::string, std::string>{
+            {"info", "Vexo_EADI", "--sim-dir", "a-file"}, "", "--sim-dir"},
+        {{"run", script.string(), "--sim-dir", "a-file"}, "", "--sim-dir"},
+        {{"run", script.string()}, "PANEL_SIM_DIR=a-file", "PANEL_SIM_DIR"}}) {
+    SCOPED_TRACE(named + " " + arguments.back());
+    std::vector<std::string> with = kPlainEnvironment;
+    if (!environment.empty()) with.push_back(environment);
+    const test::ProcessResult refused = test::RunPanelhost(arguments, folder.Path(), with);
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_THAT(refused.err, HasSubstr(named));
+    EXPECT_THAT(refused.err, HasSubstr("a-file"));
+    EXPECT_EQ(refused.out, "");
   }
   // A folder that is not there is the user's mistake, said before anything loads.
   const test::ProcessResult missing = test::RunPanelhost(
@@ -233,10 +287,66 @@ TEST(BlockScope, RunsKeepTheirOwnUnlessToldToJoinTheUsersOrANamedOne) {
                                folder.Path())
                 .out,
             "1\n");
-  const test::ProcessResult bad =
-      test::RunPanelhost({"run", fresh, "--shared-block=../x"}, folder.Path());
-  EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_THAT(bad.err, HasSubstr("--shared-block ../x: a block name is"));
+  // A name the platform layer would ignore is refused, never taken for the user's block.
+  for (const char* name : {"../x", ".x", "a/b", "x y"}) {
+    SCOPED_TRACE(name);
+    for (const char* command : {"run", "block"}) {
+      std::vector<std::string> arguments = {command, std::string("--shared-block=") + name};
+      if (std::string(command) == "run") arguments.push_back(fresh);
+      const test::ProcessResult bad = test::RunPanelhost(arguments, folder.Path());
+      EXPECT_EQ(bad.exitCode, 2) << command << ": " << bad.err;
+      EXPECT_THAT(bad.err, HasSubstr("--shared-block")) << command;
+      EXPECT_THAT(bad.err, HasSubstr(name)) << command;
+    }
+  }
+}
+
+// A sibling's look at the block while a command holds it: `run` keeps a block of its own inside
+// the user's scope, `view` joins the user's.
+TEST(BlockScope, WhileACommandRunsASiblingFindsItsBlockWhereItBelongs) {
+  if (!HaveAttitudeDirector()) GTEST_SKIP() << "needs the attitude director and the platform layer";
+  const char* scope = std::getenv("PANEL_SHARED_MEMORY_SCOPE");
+  ASSERT_TRUE(scope && *scope) << "the test support sets a scope";
+  const struct {
+    const char* command;
+    // The sibling's command line, given the running command's process id.
+    std::vector<std::string> (*sibling)(const std::string& scope, pid_t pid);
+  } cases[] = {
+      {"run",
+       [](const std::string& scope, pid_t pid) {
+         return std::vector<std::string>{"block", "set", "fdOn", "1",
+                                         "--shared-block=" + scope + "-own-" + std::to_string(pid)};
+       }},
+      {"view",
+       [](const std::string&, pid_t) {
+         return std::vector<std::string>{"block", "set", "fdOn", "1"};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    test::TempFolder folder;
+    // Far longer than any test may wait; a signal ends it.
+    folder.Write("hold.panel", "load Vexo_EADI\npass\npng started.png\nwait 1000000\n");
+    std::vector<std::string> argv = {test::kPanelhost.string(), c.command};
+    if (std::string(c.command) == "view") argv.push_back("--script");
+    argv.push_back("hold.panel");
+    const test::StartedProcess started =
+        test::StartProcess(argv, folder.Path(),
+                           {"PANEL_GAUGE_PATH=" + test::kGaugeDir.string(), "PANEL_SIM_DIR",
+                            "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy"});
+    // Only a guard against a hang: the picture comes once the gauge holds its block.
+    for (int i = 0; i < 60000 && !std::filesystem::exists(folder.Path() / "started.png"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(folder.Path() / "started.png"))
+        << test::FinishProcess(started, 0).err;
+    const test::ProcessResult set =
+        test::RunPanelhost(c.sibling(scope, started.pid), folder.Path());
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_THAT(set.err, Not(HasSubstr("no instrument holds the block")));
+    ::kill(started.pid, SIGTERM);
+    const test::ProcessResult result = test::FinishProcess(started, 600);
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
+  }
 }
 
 TEST(Version, NamesTheProjectVersionAndTheCommit) {

@@ -56,6 +56,28 @@ TEST(NearestNames, OfferTheKnownNamesAFewEditsAway) {
       {"Altimeter", ""},                               // nothing near
   };
   for (const Case& c : cases) EXPECT_EQ(DidYouMean(c.wrong, known), c.offered) << c.wrong;
+
+  // Short words, where one edit more or less decides: a word of three letters may be one edit
+  // off, a longer one two, and a name is never further in length than that.
+  const std::vector<std::string> commands = {"run", "info", "view", "vars", "demo", "block"};
+  const Case short_cases[] = {
+      {"rnu", " (did you mean run?)"},     // a swapped pair is one edit
+      {"RUN", " (did you mean run?)"},     // case does not count, even in every letter
+      {"VIEW", " (did you mean view?)"},   //
+      {"rxx", ""},                         // three letters two edits away: too far
+      {"rxnx", " (did you mean run?)"},    // four letters two edits away: near
+      {"inf", " (did you mean info?)"},    // one letter short, the most a short word may be
+      {"in", ""},                          // two letters short of info, two edits from run
+      {"blo", ""},                         // two letters short of block
+      {"vxrs", " (did you mean vars?)"},   // one change
+      {"blcok", " (did you mean block?)"}  // a swap in a longer word
+  };
+  for (const Case& c : short_cases) EXPECT_EQ(DidYouMean(c.wrong, commands), c.offered) << c.wrong;
+  // Three near names read as a list.
+  const std::vector<std::string> three = {"bat", "car", "bar", "zzz"};
+  EXPECT_EQ(DidYouMean("baz", std::vector<std::string>{"bat", "bar", "bag"}),
+            " (did you mean bat, bar or bag?)");
+  EXPECT_EQ(DidYouMean("bax", three), " (did you mean bat or bar?)");
   EXPECT_EQ(NeighbourIds(62, std::vector<uint32_t>{40, 61, 63, 65}),
             (std::vector<uint32_t>{61, 63}));
   EXPECT_EQ(NeighbourIds(999, std::vector<uint32_t>{40, 354}), (std::vector<uint32_t>{354}));

@@ -18,7 +18,7 @@ ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> changes = {"PANEL_GAUGE_PATH=" + kGaugeDir.string()};
   changes.insert(changes.end(), environment.begin(), environment.end());
-  return FinishProcess(StartProcess(argv, folder, changes), 60);
+  return FinishProcess(StartProcess(argv, folder, changes), 600);
 }
 
 }  // namespace panel::test

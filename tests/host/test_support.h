@@ -23,7 +23,7 @@ PanelOptions TestOptions(bool recordServiceCalls = false);
 
 // Runs panelhost with the arguments, in `folder`, with PANEL_GAUGE_PATH set to the build's
 // gauge folder. Each entry of `environment` is "NAME=VALUE" to set a variable or "NAME" to take
-// it away. A run that has not ended after a minute is killed.
+// it away. A run that has not ended after ten minutes (a hang) is killed.
 ProcessResult RunPanelhost(const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder,
                            const std::vector<std::string>& environment = {});

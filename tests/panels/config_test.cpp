@@ -50,6 +50,12 @@ TEST(PanelConfig, GoodFilesGiveTheirGauges) {
       {"the first of two equal keys",
        head + "gauge00=A,1,1\ngauge00=B,2,2\n",
        {{"A", "A", 1, 1, -1, -1}}},
+      {"a tab before // begins a comment",
+       head + "gauge00=A,1,2\t// left\ngauge01=B,3,4\t\t// right\n",
+       {{"A", "A", 1, 2, -1, -1}, {"B", "B", 3, 4, -1, -1}}},
+      {"// inside a word is no comment",
+       head + "gauge00=dir//A,1,2\n",
+       {{"dir//A", "dir//A", 1, 2, -1, -1}}},
       {"indented lines are lines of their own",
        head + "gauge00=A,1,1\n    gauge01=B,2,2\n",
        {{"A", "A", 1, 1, -1, -1}, {"B", "B", 2, 2, -1, -1}}},
@@ -123,6 +129,54 @@ TEST(PanelConfig, WindowsStopAtTheFirstGapAndKeepTheirSettings) {
                                                               {20, "VIEW_FORWARD_DIR=10,0,0"},
                                                               {21, "this line has no equals"}}));
   EXPECT_EQ(config.unused[3].section, "Views");
+}
+
+// The first title a window is given is its title, and the line that gave it is the one named.
+TEST(PanelConfig, TheFirstOfTwoTitlesCounts) {
+  const struct {
+    const char* text;
+    const char* title;
+    int titleLine;
+  } cases[] = {
+      {"[Window Titles]\nWindow00=Main\nWindow00=Other\n[Window00]\n", "Main", 2},
+      {"[Window Titles]\nwindow00=Main\nWINDOW00=Other\n[Window00]\n", "Main", 2},
+      {"[Window Titles]\nWindow00=Main\n[Window Titles]\nWindow00=Other\n[Window00]\n", "Main", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const PanelConfig config = Parse(c.text);
+    ASSERT_EQ(config.windows.size(), 1u);
+    EXPECT_EQ(config.windows[0].title, c.title);
+    EXPECT_EQ(config.windows[0].titleLine, c.titleLine);
+  }
+}
+
+// A line of the longest length is read whole; one character more is refused, never cut.
+TEST(PanelConfig, TheLongestLineIsReadAndOneLongerRefused) {
+  const std::string head = "[Window Titles]\nWindow00=Main\n[Window00]\n";  // lines 1-3
+  size_t longest = 0;
+  try {
+    Parse(head + "gauge00=A,1,2 ;" + std::string(1000, 'x') + "\n");
+    ADD_FAILURE() << "a line of 1015 characters accepted";
+  } catch (const Error& error) {
+    const std::string what = error.what();
+    const size_t at = what.find("longer than ");
+    ASSERT_NE(at, std::string::npos) << what;
+    longest = std::stoul(what.substr(at + 12));
+  }
+  ASSERT_GT(longest, 20u);
+  const std::string start = "gauge00=A,1,2 ;";
+  const std::string exact = start + std::string(longest - start.size(), 'x');
+  const PanelConfig config = Parse(head + exact + "\ngauge01=B,3,4\n");
+  ASSERT_EQ(config.windows[0].gauges.size(), 2u);
+  EXPECT_EQ(config.windows[0].gauges[0].y, 2);
+  EXPECT_EQ(config.windows[0].gauges[1].line, 5);
+  try {
+    Parse(head + exact + "x\n");
+    ADD_FAILURE() << "a line of " << longest + 1 << " characters accepted";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("jet/panel.cfg:4: the line is longer than"));
+  }
 }
 
 TEST(PanelConfig, RefusalsNameTheFileAndLine) {

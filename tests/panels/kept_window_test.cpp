@@ -110,5 +110,49 @@ TEST(KeptWindow, ComposedPassByPassItIsTheWindowComposedFromScratch) {
   }
 }
 
+// What changes between two updates without any gauge moving: the window's picture is still the
+// one composed from scratch, and the rectangles sent on bring a texture to it.
+TEST(KeptWindow, AChangeOfTheWindowItselfIsComposedAsFromScratch) {
+  struct Case {
+    const char* name;
+    void (*change)(PanelWindow& window, DrawOptions& options);
+  } cases[] = {
+      {"the outside's colour",
+       [](PanelWindow&, DrawOptions& options) { options.outside.colour = 0xFF11AA22u; }},
+      {"the gauges trading boxes",
+       [](PanelWindow& window, DrawOptions&) {
+         std::swap(window.gauges[0].library, window.gauges[1].library);
+       }},
+      {"the order the boxes are drawn in",
+       [](PanelWindow& window, DrawOptions&) { std::swap(window.gauges[0], window.gauges[2]); }},
+      {"the sampling",
+       [](PanelWindow&, DrawOptions& options) { options.sampling = Sampling::Nearest; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    test::WriteBmp(folder.Path() / "Panel.bmp", 700, 500,
+                   [](int x, int y) { return y < 12 ? 0u : 0x404448u + (x % 7) * 0x010101u; });
+    Panel panel(test::PanelOptionsForTests());
+    const auto layout = PanelLayout::Load(folder.Write("panel.cfg", kPanelFile), panel);
+    layout->Place(panel);
+    PanelWindow window = layout->Windows()[0];
+    DrawOptions options;
+    options.outside.colour = 0xFF3366AAu;
+    panel.Pass();
+    KeptWindow kept;
+    Framebuffer texture;
+    Apply(kept.Picture(), kept.Update(panel, window, options, 700, 500), texture);
+    panel.Pass();
+    c.change(window, options);
+    Apply(kept.Picture(), kept.Update(panel, window, options, 700, 500), texture);
+    if (HasFatalFailure()) return;
+    const Framebuffer scratch = layout->PictureAt(
+        panel, window, options, PanelLayout::BackdropAt(window, options.outside, 700, 500));
+    EXPECT_EQ(FirstDifference(kept.Picture(), scratch), "");
+    EXPECT_EQ(FirstDifference(texture, scratch), "");
+  }
+}
+
 }  // namespace
 }  // namespace panel::panels

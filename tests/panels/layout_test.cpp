@@ -100,10 +100,14 @@ TEST(PlacedGauges, AScaledGaugeIsItsPictureResampledIntoItsBox) {
       {"gauge00=Vexo_EADI, 20, 15, 330", Sampling::Bilinear, 330, 315},
       {"gauge00=Vexo_EADI, 20, 15, 500, 300", Sampling::Bilinear, 500, 300},
       {"gauge00=Vexo_EADI, 20, 15, 645, 411", Sampling::Nearest, 645, 411},
+      // One side at its own length is still a scaled box, not a copy.
+      {"gauge00=Vexo_EADI, 20, 15, 430, 822", Sampling::Bilinear, 430, 822},
+      {"gauge00=Vexo_EADI, 20, 15, 430, 822", Sampling::Nearest, 430, 822},
+      {"gauge00=Vexo_EADI, 20, 15, 860, 411", Sampling::Bilinear, 860, 411},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    PanelFolder folder(OneWindow(c.line + "\n"), 700, 650);
+    PanelFolder folder(OneWindow(c.line + "\n"), 900, 850);
     Loaded loaded(folder);
     const PlacedGauge& placed = loaded.layout->Windows()[0].gauges[0];
     EXPECT_EQ(placed.box.width, c.width);
@@ -175,6 +179,68 @@ TEST(PlacedGauges, WindowPixelsMapBackToTheGaugesOwnPoints) {
     const auto hit = loaded.layout->HitAt(loaded.panel, window, c.x, c.y);
     if (c.gauge.empty()) {
       EXPECT_FALSE(hit);
+      continue;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->gauge->Name(), c.gauge);
+    EXPECT_EQ(hit->point.x, c.gx);
+    EXPECT_EQ(hit->point.y, c.gy);
+  }
+}
+
+// Off the box a point maps on outside the gauge, rounded down: a pixel left of or above the box
+// is gauge pixel -1, never 0.
+TEST(PlacedGauges, PointsOffTheBoxMapOnBelowZeroAndPastTheGauge) {
+  PanelFolder folder(OneWindow("gauge00=QM_tharsis.throttles, 50, 40, 276\n"));
+  Loaded loaded(folder);
+  const PlacedGauge& placed = loaded.layout->Windows()[0].gauges[0];
+  const GaugeSize natural = loaded.panel.FindGauge("QM_tharsis.throttles")->Size();
+  const struct {
+    int x, y;
+    int gx, gy;
+  } cases[] = {
+      {49, 39, -1, -1},                // one left of and above the box (1.5x)
+      {48, 38, -1, -1},                // two window pixels are still gauge pixel -1
+      {47, 37, -2, -2},                //
+      {50 + 276, 40 + 240, 184, 160},  // one past the box: one past the gauge
+      {50, 40 + 300, 0, 200},          // well below
+  };
+  for (const auto& c : cases) {
+    const GaugePoint point = PanelLayout::ToGauge(placed, natural, c.x, c.y);
+    EXPECT_EQ(point.x, c.gx) << c.x << "," << c.y;
+    EXPECT_EQ(point.y, c.gy) << c.x << "," << c.y;
+  }
+}
+
+// The gauge on top of the others under a pixel takes it: the last placed whose box holds it and
+// that is installed.
+TEST(PlacedGauges, APixelReachesTheTopmostInstalledGaugeWhoseBoxHoldsIt) {
+  // The quadrant (184 x 160) sits on top, just above the director and over its lower part.
+  PanelFolder folder(OneWindow("gauge00=Vexo_EADI, 20, 200\n"
+                               "gauge01=QM_tharsis.throttles, 20, 40\n"
+                               "gauge02=QM_tharsis.throttles, 300, 500, 92\n"),
+                     700, 650);
+  const struct {
+    const char* name;
+    int x, y;
+    bool quadrantRemoved;
+    const char* gauge;  // empty: none
+    int gx, gy;
+  } cases[] = {
+      {"the quadrant's last row", 30, 199, false, "QM_tharsis.throttles", 10, 159},
+      {"the row just below it", 30, 200, false, "Vexo_EADI", 10, 0},
+      {"the column just right of it", 204, 150, false, "", 0, 0},
+      {"the small quadrant over the director", 310, 510, false, "QM_tharsis.throttles", 21, 21},
+      {"the same pixel, the quadrant gone", 310, 510, true, "Vexo_EADI", 290, 310},
+      {"the quadrant's place, the quadrant gone", 30, 150, true, "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded loaded(folder);
+    if (c.quadrantRemoved) loaded.panel.Remove(*loaded.panel.FindGauge("QM_tharsis.throttles"));
+    const auto hit = loaded.layout->HitAt(loaded.panel, loaded.layout->Windows()[0], c.x, c.y);
+    if (!*c.gauge) {
+      EXPECT_FALSE(hit) << hit->gauge->Name();
       continue;
     }
     ASSERT_TRUE(hit);

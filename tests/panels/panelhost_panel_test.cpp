@@ -74,6 +74,36 @@ TEST(PanelRun, ADragThroughAScaledQuadrantSendsWhatTheSamePointAtItsOwnSizeDoes)
   }
 }
 
+// A held lever follows the pointer off its box: dragged past the box's bottom or top it reaches
+// its stop, as the pointer would be held there.
+TEST(PanelRun, ADragThatEndsOffTheBoxReachesTheLeversStop) {
+  test::TempFolder folder;
+  const std::string panelFile = QuadrantPanel(folder);
+  const struct {
+    const char* drag;
+    int throttle;
+  } cases[] = {
+      {"load QM_tharsis.throttles\npass\ndrag QM_tharsis.throttles 10 80 10 170", -4096},
+      {"load QM_tharsis.throttles\npass\ndrag QM_tharsis.throttles 10 80 10 400", -4096},
+      {"load QM_tharsis.throttles\npass\ndrag QM_tharsis.throttles 10 80 10 -1", 16383},
+      // In the 1.5x box at 50,40 (276 x 240): row 40 + 240 is the first below it.
+      {"drag window MAIN 65 160 65 280", -4096},
+      {"drag window MAIN 65 160 65 470", -4096},
+      {"drag window MAIN 65 160 65 39", 16383},
+      {"drag placed 0:0 15 120 15 250", -4096},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drag);
+    const std::string script = std::string(c.drag).starts_with("load")
+                                   ? c.drag
+                                   : "panel " + panelFile + "\npass\n" + c.drag;
+    const nlohmann::json state = RunJson(folder, script + "\n");
+    ASSERT_FALSE(state["events"].empty());
+    EXPECT_EQ(state["events"].back()["value"], c.throttle);
+    EXPECT_EQ(state["variables"]["128"], c.throttle);
+  }
+}
+
 TEST(PanelRun, AClickThroughAScaledAttitudeDirectorSetsWhatAClickAtItsOwnSizeDoes) {
   test::TempFolder folder;
   const std::string panelFile = QuadrantPanel(folder);

@@ -190,6 +190,47 @@ TEST_F(PanelViewerWindows, TwoWindowsShowTheirPanelsAndShareTheDraggedLever) {
       << State()["uploadedPixels"] << " pixels with nothing moving";
 }
 
+TEST_F(PanelViewerWindows, ALeverDraggedBelowItsBoxReachesItsStop) {
+  // Lever 1 in the main window, where the quadrant is at its own size at 20,100 (rows 100 to
+  // 259): pressed on gauge row 128, released below the box, then above it.
+  const struct {
+    int toY;  // in the window's own pixels
+    int throttle;
+  } cases[] = {{275, -4096}, {299, -4096}, {60, 16383}};
+  // Drawn once: the window is on the display and takes the pointer.
+  EXPECT_EQ(Shot(ids_[0]).At(300, 200), kGrey);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.toY);
+    const auto press = Where("0", 43, 228);
+    const auto end = Where("0", 43, c.toY);
+    ASSERT_EQ(display_
+                  ->Tool({"/usr/bin/xdotool",
+                          "mousemove",
+                          "--window",
+                          ids_[0],
+                          std::to_string(press.first),
+                          std::to_string(press.second),
+                          "mousedown",
+                          "1",
+                          "mousemove",
+                          "--window",
+                          ids_[0],
+                          std::to_string(end.first),
+                          std::to_string((press.second + end.second) / 2),
+                          "mousemove",
+                          "--window",
+                          ids_[0],
+                          std::to_string(end.first),
+                          std::to_string(end.second),
+                          "mouseup",
+                          "1"})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(WaitFor([&] { return State()["variables"]["128"] == c.throttle; }))
+        << "the drag did not reach the stop: " << State()["variables"]["128"];
+  }
+}
+
 TEST_F(PanelViewerWindows, ShiftAndANumberHidesAndShowsAWindow) {
   auto key = [&](const char* name) {
     ASSERT_EQ(display_->Tool({"/usr/bin/xdotool", "key", "--window", ids_[0], name}).exitCode, 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -135,6 +136,12 @@ TEST(KeptPicture, ReportsNothingWhenNothingMovedAndTheWholeFrameAtFirst) {
   for (const auto& rect : moved) area += (rect.right - rect.left) * (rect.bottom - rect.top);
   EXPECT_LT(area, int64_t{builder.Scene().size.width} * builder.Scene().size.height);
   EXPECT_EQ(FirstDifference(kept.Frame(), DrawnWhole(builder.Scene())), "");
+  // A value that is not a number draws at rest: once drawn, the same again changes nothing.
+  for (SceneElement& item : builder.Scene().elements)
+    if (item.element->kind == Needle) item.values.angle = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(kept.Update(builder.Scene()).empty());
+  EXPECT_EQ(FirstDifference(kept.Frame(), DrawnWhole(builder.Scene())), "");
+  EXPECT_TRUE(kept.Update(builder.Scene()).empty()) << "NaN before and after";
 }
 
 // A text is drawn again exactly when what its buffer shows changed, read no further than its

@@ -102,6 +102,41 @@ TEST_F(ClickSoundTest, QuickSecondClickRewindsInsteadOfPlayingAgain) {
   ExpectNothingLeft();
 }
 
+// The buffer the click asks the platform for: static, with frequency, pan and volume control and
+// nothing else, in the first description's 20 bytes, holding the file's samples in their format.
+TEST_F(ClickSoundTest, TheBufferIsAskedForWithTheClicksFlagsAndTheFilesFormat) {
+  const struct {
+    const char* name;
+    std::string file;
+    platform::SoundBufferRequest expected;
+  } cases[] = {
+      {"the click file", kModuleClickPath, {20, 0xE2, 551 * 2, WAVE_FORMAT_PCM, 1, 22050, 16}},
+      {"a second of tone", WriteTone(22050), {20, 0xE2, 22050 * 2, WAVE_FORMAT_PCM, 1, 22050, 16}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ResetSoundCounters();
+    ClickSound* sound = CreateClickSound(kOwner, c.file.c_str());
+    ASSERT_NE(sound, nullptr);
+    const std::vector<platform::SoundBufferRequest> requests = platform::SoundBufferRequests();
+    ReleaseClickSound(sound);
+    ASSERT_EQ(requests.size(), 1u);
+    const platform::SoundBufferRequest& asked = requests[0];
+    EXPECT_EQ(asked.flags, static_cast<uint32_t>(DSBCAPS_STATIC | DSBCAPS_CTRLFREQUENCY |
+                                                 DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME))
+        << std::hex << asked.flags;
+    EXPECT_EQ(asked.flags, c.expected.flags) << std::hex << asked.flags;
+    EXPECT_EQ(asked.descriptionSize, c.expected.descriptionSize);
+    EXPECT_EQ(asked.bytes, c.expected.bytes);
+    EXPECT_EQ(asked.formatTag, c.expected.formatTag);
+    EXPECT_EQ(asked.channels, c.expected.channels);
+    EXPECT_EQ(asked.samplesPerSecond, c.expected.samplesPerSecond);
+    EXPECT_EQ(asked.bitsPerSample, c.expected.bitsPerSample);
+  }
+  EXPECT_TRUE(messages_.empty());
+  ExpectNothingLeft();
+}
+
 TEST_F(ClickSoundTest, ClickAfterTheEndStartsAgain) {
   ClickSound* sound = CreateClickSound(kOwner, kModuleClickPath);
   ASSERT_NE(sound, nullptr);

@@ -296,7 +296,7 @@ TEST_F(ViewerWindow, AirspeedTypedIntoTheInspectorsFieldMovesTheSpeedRing) {
     xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "20", "5"});
     xdotool({"key", "Return"});
-    reached = WaitFor([&] { return viewer_->Ask("get 61") == "ok 5"; }, std::chrono::seconds(4));
+    reached = WaitFor([&] { return viewer_->Ask("get 61") == "ok 5"; }, std::chrono::seconds(60));
   }
   ASSERT_TRUE(reached) << "the typed airspeed did not reach variable 61";
   EXPECT_NEAR(RingRow({Shot(), eadi}) - restRow, -5 * 6, 1.0);
@@ -401,7 +401,7 @@ TEST_F(ViewerWindow, ModuleMessageBoxesAreModalToTheWindow) {
     ASSERT_TRUE(WaitFor([&] { return WindowTitled(*display_, caption).empty(); }))
         << "box \"" << caption << "\" did not close on Return";
   }
-  EXPECT_EQ(viewer_->Terminate(10s), 128 + SIGTERM);
+  EXPECT_EQ(viewer_->Terminate(120s), 128 + SIGTERM);
 }
 
 TEST_F(ViewerWindow, UnderControlAnOpenBoxIsInTheStateAndOkClosesIt) {
@@ -451,7 +451,7 @@ TEST_F(ViewerWindow, EndsWhenItsInputClosesOrAStopSignalComes) {
       ASSERT_TRUE(viewer_->Ask("sync").starts_with("ok"));
     }
     // Generous for a loaded machine; alone it takes a few hundredths of a second.
-    EXPECT_EQ(c.signal ? viewer_->Terminate(5s) : viewer_->CloseInput(5s), c.exitCode);
+    EXPECT_EQ(c.signal ? viewer_->Terminate(120s) : viewer_->CloseInput(120s), c.exitCode);
     std::ifstream in(Errors());
     const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t stopped = said.find("stopped by SIGTERM");

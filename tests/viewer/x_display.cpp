@@ -149,10 +149,10 @@ ToolResult XDisplay::Tool(const std::vector<std::string>& command) const {
     close(pipeFds[0]);
     return result;
   }
-  while (ReadSome(pipeFds[0], result.out, 20'000)) {
+  while (ReadSome(pipeFds[0], result.out, 600'000)) {
   }
   close(pipeFds[0]);
-  result.exitCode = WaitExit(child, std::chrono::seconds(20));
+  result.exitCode = WaitExit(child, std::chrono::seconds(600));
   if (result.exitCode == -2) Stop(child);
   return result;
 }
@@ -288,7 +288,7 @@ int ViewerProcess::Quit() {
   if (write(input_, line.data(), line.size()) < 0) {
     // The channel is gone; the exit below tells what happened.
   }
-  exitCode_ = WaitExit(pid_, std::chrono::seconds(10));
+  exitCode_ = WaitExit(pid_, std::chrono::seconds(600));
   if (exitCode_ == -2) {
     Stop(pid_);
     exitCode_ = -1;

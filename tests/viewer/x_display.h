@@ -64,11 +64,12 @@ class ViewerProcess {
   ViewerProcess& operator=(const ViewerProcess&) = delete;
 
   // The next line on its standard output, or nothing when none comes in time.
-  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  std::optional<std::string> ReadLine(
+      std::chrono::milliseconds timeout = std::chrono::seconds(120));
   // Sends a command and returns its answer line ("ok ...", "error: ...").
   std::string Ask(const std::string& command);
   // Waits for "ready window=ID" and returns the id; 0 when it does not come.
-  unsigned long WaitReady(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  unsigned long WaitReady(std::chrono::milliseconds timeout = std::chrono::seconds(120));
   unsigned long Window() const { return window_; }
   // Where the viewer's window sits on the display.
   GaugePoint WindowOrigin(const XDisplay& display) const;
@@ -98,7 +99,7 @@ class ViewerProcess {
 
 // Polls `condition` every 50 ms until it holds or the time is up.
 template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(120)) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;

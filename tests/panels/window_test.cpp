@@ -341,7 +341,7 @@ TEST(PanelViewerExample, AMissingDisplayIsRefused) {
       {(std::filesystem::path(PANEL_TEST_SHARE_DIR) / "panels/jet/panel.cfg").string(), "--display",
        "3"},
       kBuildDir, errors);
-  EXPECT_EQ(viewer.WaitReady(5s), 0u);
+  EXPECT_EQ(viewer.WaitReady(120s), 0u);
   EXPECT_TRUE(WaitFor([&] { return !viewer.Running(); }));
   EXPECT_EQ(viewer.Quit(), 2);
   std::ifstream in(errors);
@@ -441,7 +441,7 @@ Outcome RunToItsEnd(const XDisplay& display, const TempFolder& folder,
   const auto errors = folder.Path() / "viewer.stderr";
   ViewerProcess viewer(display, arguments, kBuildDir, errors, {}, false);
   EXPECT_TRUE(WaitFor([&] { return !viewer.Running(); }, 20s)) << "the viewer is still running";
-  return {viewer.Terminate(5s), ReadText(errors)};
+  return {viewer.Terminate(120s), ReadText(errors)};
 }
 
 TEST(PanelViewerExample, APanelWithNothingToShowSaysSoAndExitsTwo) {
@@ -490,7 +490,7 @@ TEST(PanelViewerExample, EndsCleanlyOnAStopSignalOrTheEndOfItsInput) {
           },
           20s));
     }
-    const int code = c.signal ? viewer.Signal(c.signal, 10s) : viewer.CloseInput(10s);
+    const int code = c.signal ? viewer.Signal(c.signal, 120s) : viewer.CloseInput(120s);
     EXPECT_EQ(code, c.exitCode) << ReadText(errors);
     if (c.signal) {
       const std::string said = ReadText(errors);

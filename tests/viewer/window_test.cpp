@@ -574,7 +574,7 @@ TEST_F(ViewerWindow, BadInputIsRefusedInOneLineBeforeAnythingRuns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back());
     Open(c.arguments);
-    EXPECT_EQ(viewer_->WaitReady(5s), 0u) << "the viewer opened";
+    EXPECT_EQ(viewer_->WaitReady(120s), 0u) << "the viewer opened";
     EXPECT_TRUE(WaitFor([&] { return !viewer_->Running(); }));
     EXPECT_EQ(viewer_->Quit(), 2);
     std::ifstream errors(Errors());

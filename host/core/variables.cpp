@@ -76,9 +76,10 @@ constexpr std::array kVariables = {
                  "with 73 and 74, which it changes as the aircraft climbs", kWith65},
     VariableInfo{69,
                  "sideslip (ball right is positive)",
-                 "signed",
+                 "signed, -127..127 as the simulator holds it",
                  Number,
-                 "Vexo_EADI: SlipBall, 0.3 px per unit, no limit",
+                 "Vexo_EADI: SlipBall, 0.3 px per unit, no limit (the feed keeps it within "
+                 "-127..127, where the ball stays on its track, x 154 to 282)",
                  "the ball right",
                  "",
                  {}},

@@ -3,6 +3,7 @@
 // the conversion from FlightGear's signs and units to ours.
 #include "host/feed/mapping.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace panel::feed {
@@ -48,6 +49,12 @@ constexpr PropertyNode kNodes[] = {
     {HeadingLock, "/autopilot/locks/heading"},
     {AltitudeLock, "/autopilot/locks/altitude"},
     {SpeedLock, "/autopilot/locks/speed"},
+    {Kap140RollMode, "/autopilot/KAP140/locks/roll-mode"},
+    {Kap140PitchMode, "/autopilot/KAP140/locks/pitch-mode"},
+    {Kap140RollArm, "/autopilot/KAP140/locks/roll-arm"},
+    {Kap140PitchArm, "/autopilot/KAP140/locks/pitch-arm"},
+    {Kap140TargetAltitudeFt, "/autopilot/KAP140/settings/target-alt-ft"},
+    {Kap140TargetVerticalSpeedFpm, "/autopilot/KAP140/settings/target-pressure-rate-fpm"},
     {Throttle1, "/controls/engines/engine/throttle"},
     {Throttle2, "/controls/engines/engine[1]/throttle"},
     {Throttle3, "/controls/engines/engine[2]/throttle"},
@@ -102,9 +109,13 @@ constexpr double kNeedleFullScale = 127.0;        // the host's full deflection,
 constexpr double kNavFullScaleDeflection = 10.0;  // FlightGear's, heading needle
 constexpr double kGsFullScaleDeflection = 3.5;    // FlightGear's, glide-slope needle
 // FlightGear's ball is ten times the lateral over the normal specific force: positive when the
-// side force pushes right, which leaves the ball to the left. Its c172p turns a unit into 5.7° of
-// the ball's tube and stops at ±9.3°, ±1.62 units: these fill our 128 px track (±56 px).
-constexpr double kBallPerSlipSkid = -115.0;
+// side force pushes right, which leaves the ball to the left. It has no bound (5 and more in a
+// stall); its c172p turns a unit into 5.7° of the ball's tube and stops at ±9.3°, ±1.62 units.
+// The simulator's own ball variable is a signed byte that stops at ±127 with the ball at its
+// stop: at 0.3 px a unit the 15 px ball, at rest at x 208, then spans x 170 to 261, inside its
+// track of x 154 to 282. So the c172p's stop is ours, and nothing carries the ball further.
+constexpr double kBallStop = 127.0;
+constexpr double kBallPerSlipSkid = -kBallStop / 1.62;
 // FlightGear's turn indicator counts standard-rate turns (3°/s), right positive; ours 40 a
 // degree per second, so the pointer's ±170 stop lies past 1.4 standard rates.
 constexpr double kTurnPerStandardRate = 120.0;
@@ -135,7 +146,28 @@ Value Hold(const Flight& f, Property lock, bool engaged) {
   return f.Has(lock) ? Value(engaged ? 1.0 : 0.0) : std::nullopt;
 }
 
+// The c172p's autopilot, where the protocol carries its modes.
+bool Kap140(const Flight& f) { return f.Has(Kap140RollMode) || f.Has(Kap140PitchMode); }
+bool Kap140Mode(const Flight& f, Property mode, std::initializer_list<int> values) {
+  const Value value = f(mode);
+  if (!value) return false;
+  for (int v : values)
+    if (*value == v) return true;
+  return false;
+}
+enum Kap140Roll { RollOff, RollLevel, RollHeading, RollNav, RollBackCourse, RollApproach };
+enum Kap140Pitch { PitchOff, PitchVerticalSpeed, PitchAltitude, PitchGlideSlope };
+enum Kap140RollArmed { ArmedNone, ArmedNav, ArmedApproach, ArmedBackCourse };
+// A lateral radio mode engaged or armed: the gauge shows it armed until its needle is captured.
+bool Kap140Radio(const Flight& f, int engaged, int armed) {
+  return Kap140Mode(f, Kap140RollMode, {engaged}) || Kap140Mode(f, Kap140RollArm, {armed});
+}
+Value Kap140Hold(bool engaged) { return Value(engaged ? 1.0 : 0.0); }
+
 Value AutopilotMaster(const Flight& f) {
+  if (Kap140(f))
+    return Kap140Hold(!Kap140Mode(f, Kap140RollMode, {RollOff}) ||
+                      !Kap140Mode(f, Kap140PitchMode, {PitchOff}));
   if (!f.Has(HeadingLock) && !f.Has(AltitudeLock) && !f.Has(SpeedLock)) return std::nullopt;
   for (Property lock : {HeadingLock, AltitudeLock, SpeedLock})
     if (const std::string* text = f.Text(lock); text && !text->empty()) return 1.0;
@@ -190,9 +222,10 @@ constexpr HostRule kHostRules[] = {
      [](const Flight& f) {
        return Map(f(VerticalSpeedFps), [](double v) { return v * kMetresPerFoot * 256.0; });
      }},
-    {69,  // ball right is positive
+    {69,  // ball right is positive, within the variable's ±127
      [](const Flight& f) {
-       return Map(f(SlipSkidBall), [](double v) { return v * kBallPerSlipSkid; });
+       return Map(f(SlipSkidBall),
+                  [](double v) { return std::clamp(v * kBallPerSlipSkid, -kBallStop, kBallStop); });
      }},
     {70,  // turning right is positive
      [](const Flight& f) {
@@ -218,34 +251,48 @@ constexpr HostRule kHostRules[] = {
      }},
     {103, AutopilotMaster},
     {105,  // NAV hold: a course held on a VOR
-     [](const Flight& f) { return Hold(f, HeadingLock, NavigationHold(f) && !OnLocalizer(f)); }},
+     [](const Flight& f) {
+       if (Kap140(f)) return Kap140Hold(Kap140Radio(f, RollNav, ArmedNav));
+       return Hold(f, HeadingLock, NavigationHold(f) && !OnLocalizer(f));
+     }},
     {106,
      [](const Flight& f) {
+       if (Kap140(f)) return Kap140Hold(Kap140Mode(f, Kap140RollMode, {RollHeading}));
        return Hold(f, HeadingLock, Lock(f, HeadingLock, {"dg-heading-hold", "true-heading-hold"}));
      }},
     {107, [](const Flight& f) { return Map(f(HeadingBugDeg), Circle360); }},
     {108,  // altitude hold, and climbing or descending at a set rate towards the altitude
      [](const Flight& f) {
+       if (Kap140(f))
+         return Kap140Hold(Kap140Mode(f, Kap140PitchMode, {PitchVerticalSpeed, PitchAltitude}));
        return Hold(f, AltitudeLock,
                    Lock(f, AltitudeLock, {"altitude-hold", "agl-hold", "vertical-speed-hold"}));
      }},
-    {109, [](const Flight& f) { return f(TargetAltitudeFt); }},
+    {109, [](const Flight& f) { return First(f(Kap140TargetAltitudeFt), f(TargetAltitudeFt)); }},
     {112,  // approach hold: the localizer held; a glide-slope lock under heading hold is not one
      [](const Flight& f) {
+       if (Kap140(f)) return Kap140Hold(Kap140Radio(f, RollApproach, ArmedApproach));
        return Hold(f, HeadingLock, NavigationHold(f) && OnLocalizer(f) && !f.IsSet(NavBackCourse));
      }},
     {113,
      [](const Flight& f) {
+       if (Kap140(f)) return Kap140Hold(Kap140Radio(f, RollBackCourse, ArmedBackCourse));
        return Hold(f, HeadingLock, NavigationHold(f) && OnLocalizer(f) && f.IsSet(NavBackCourse));
      }},
-    {115,
+    {115,  // the c172p's autopilot holds no airspeed
      [](const Flight& f) {
+       if (Kap140(f)) return Kap140Hold(false);
        return Hold(f, SpeedLock,
                    Lock(f, SpeedLock, {"speed-with-throttle", "speed-with-pitch-trim"}));
      }},
     {116, [](const Flight& f) { return f(TargetSpeedKt); }},
     {120,  // the set rate counts only while the autopilot climbs or descends at it
      [](const Flight& f) {
+       if (Kap140(f)) {
+         const Value rate = f(Kap140TargetVerticalSpeedFpm);
+         if (!rate || Kap140Mode(f, Kap140PitchMode, {PitchVerticalSpeed})) return rate;
+         return Value(0.0);
+       }
        const Value rate = f(TargetVerticalSpeedFpm);
        if (!rate || !f.Has(AltitudeLock) || Lock(f, AltitudeLock, {"vertical-speed-hold"}))
          return rate;

@@ -49,6 +49,15 @@ enum class Property {
   HeadingLock,
   AltitudeLock,
   SpeedLock,
+  // The c172p's own autopilot keeps its modes as numbers: roll 0 off, 1 wings level, 2 heading,
+  // 3 NAV, 4 back course, 5 approach; pitch 0 off, 1 vertical speed, 2 altitude, 3 glide slope;
+  // armed roll 0 none, 1 NAV, 2 approach, 3 back course; armed pitch 0 none, 1 altitude, 2 slope.
+  Kap140RollMode,
+  Kap140PitchMode,
+  Kap140RollArm,
+  Kap140PitchArm,
+  Kap140TargetAltitudeFt,
+  Kap140TargetVerticalSpeedFpm,
   Throttle1,
   Throttle2,
   Throttle3,

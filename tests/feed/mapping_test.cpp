@@ -89,9 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{TargetSpeedKt, "120", 116, 120}, Conversion{TargetAltitudeFt, "3000", 109, 3000},
         Conversion{Throttle1, "1", 128, 16383}, Conversion{Throttle3, "0.5", 198, 8191.5},
         // FlightGear's ball reads positive when the side force pushes right, so the ball lies
-        // left; the ±1.62 of its c172p's tube fill our track. Its turn rate counts standard-rate
-        // turns, right positive.
-        Conversion{SlipSkidBall, "1", 69, -115}, Conversion{SlipSkidBall, "-1.62", 69, 186.3},
+        // left; the ±1.62 of its c172p's tube are the ±127 of ours, and the unbounded values
+        // of a stall stop there. Its turn rate counts standard-rate turns, right positive.
+        Conversion{SlipSkidBall, "0.81", 69, -63.5}, Conversion{SlipSkidBall, "-1.62", 69, 127},
+        Conversion{SlipSkidBall, "5", 69, -127}, Conversion{SlipSkidBall, "-21", 69, 127},
         Conversion{TurnRateStandard, "1", 70, 120}, Conversion{TurnRateStandard, "-0.5", 70, -60}));
 
 TEST(Mapping, GroundElevationFromHeightAboveGroundGivesTheRadioAltitudeBack) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "feed_support.h"
+#include "host/core/picture.h"
 #include "host/feed/mapping.h"
 #include "host/feed/protocol.h"
 
@@ -106,8 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Datagrams of our own protocol file as FlightGear prints them: the named properties, every
 // other number 0 and every other lock empty.
-std::string OurDatagrams(const std::map<Property, std::string>& values, int count) {
-  const GenericProtocol protocol = LoadProtocol(kOurProtocol);
+std::string OurDatagrams(const std::map<Property, std::string>& values, int count,
+                         const std::filesystem::path& file = kOurProtocol) {
+  const GenericProtocol protocol = LoadProtocol(file);
   std::string text;
   for (int i = 0; i < count; ++i) {
     std::string line;
@@ -165,13 +167,106 @@ TEST_P(FedApproachModes, FollowTheHeadingLockAndTheBallAndPointerTheTurn) {
   EXPECT_EQ(e["FmaLateralArmed"]["text"], row.lateralArmed) << row.headingLock;
   EXPECT_EQ(e["FmaLateralActive"]["text"], row.lateralActive) << row.headingLock;
   // Half a unit of FlightGear's ball to the right, one standard-rate turn to the right.
-  EXPECT_DOUBLE_EQ(e["SlipBall"]["x"].get<double>(), 57.5);
+  EXPECT_NEAR(e["SlipBall"]["x"].get<double>(), 0.5 * 127 / 1.62, 1e-9);
   EXPECT_DOUBLE_EQ(e["TurnPointer"]["x"].get<double>(), 120);
 }
 
 INSTANTIATE_TEST_SUITE_P(Feed, FedApproachModes,
                          testing::Values(Approach{"dg-heading-hold", "   ", "   "},
                                          Approach{"nav1-hold", "   ", "LOC*"}));
+
+const std::filesystem::path kC172pProtocol = kOurProtocol.parent_path() / "panelhost-c172p.xml";
+
+struct C172pAutopilot {
+  const char* rollMode;  // the c172p autopilot's own numbers: 2 heading, 5 approach, ...
+  const char* pitchMode;
+  const char* rollArm;
+  const char* pitchArm;
+  const char* deviation;             // FlightGear's localizer needle, ±10 full scale
+  const char* slope;                 // its glide-slope needle, ±3.5, fly up positive
+  std::array<const char*, 6> texts;  // lateral selected, armed, active; vertical the same
+};
+
+class C172pModes : public testing::TestWithParam<C172pAutopilot> {};
+
+// The c172p's autopilot keeps its modes under its own name; its file feeds them, so the
+// annunciator shows what the aircraft flies. At 2000 ft, heading 100, the bug at 130, the
+// selected altitude 2050 ft and 500 ft/min set.
+TEST_P(C172pModes, ShowOnTheAnnunciator) {
+  using enum Property;
+  const C172pAutopilot& row = GetParam();
+  TempFolder folder;
+  folder.Write("ap.rec", OurDatagrams({{MagneticHeadingDeg, "100"},
+                                       {IndicatedSpeedKt, "95"},
+                                       {AltitudeFt, "2000"},
+                                       {HeadingBugDeg, "130"},
+                                       {NavDeflection, row.deviation},
+                                       {GlideSlopeDeflection, row.slope},
+                                       {NavInRange, "1"},
+                                       {NavHasGlideSlope, "1"},
+                                       {NavIsLocalizer, "1"},
+                                       {Kap140TargetAltitudeFt, "2050"},
+                                       {Kap140TargetVerticalSpeedFpm, "500"},
+                                       {Kap140RollMode, row.rollMode},
+                                       {Kap140PitchMode, row.pitchMode},
+                                       {Kap140RollArm, row.rollArm},
+                                       {Kap140PitchArm, row.pitchArm}},
+                                      36, kC172pProtocol));
+  folder.Write("show.panel", "load Vexo_EADI\nwait 2\n");
+  const ProcessResult run =
+      RunPanelhost({"run", "show.panel", "--json", "--feed", "file:ap.rec", "--protocol",
+                    kC172pProtocol.string(), "--replay-clock", "panel"},
+                   folder.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Json state = Json::parse(run.out);
+  const Json& e = state["gauges"]["Vexo_EADI"]["elements"];
+  const char* names[] = {"FmaLateralSelected",  "FmaLateralArmed",  "FmaLateralActive",
+                         "FmaVerticalSelected", "FmaVerticalArmed", "FmaVerticalActive"};
+  for (size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(e[names[i]]["text"], row.texts[i])
+        << names[i] << " for roll " << row.rollMode << " pitch " << row.pitchMode << " armed "
+        << row.rollArm << "/" << row.pitchArm;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feed, C172pModes,
+    testing::Values(
+        C172pAutopilot{"0", "0", "0", "0", "0", "0", {"   ", "   ", "    ", "   ", "  ", "    "}},
+        // Wings level and vertical speed, as the autopilot button engages it: 50 ft below the
+        // selected altitude, the altitude is captured.
+        C172pAutopilot{"1", "1", "0", "0", "0", "0", {"   ", "   ", "   ", "   ", "  ", "ALT "}},
+        // Heading, 30° off the bug, and altitude; the approach armed while both needles are far.
+        C172pAutopilot{"2", "2", "2", "0", "9", "3.5", {"HDG", "APR", "   ", "   ", "GS", "ALT "}},
+        // The localizer captured; the glide slope flown.
+        C172pAutopilot{"5", "3", "0", "0", "0.5", "0", {"   ", "   ", "LOC ", "   ", "  ", "GS  "}},
+        C172pAutopilot{"3", "2", "0", "0", "0.5", "0", {"   ", "   ", "VOR ", "   ", "  ", "ALT "}},
+        C172pAutopilot{
+            "4", "0", "0", "0", "0.3", "0", {"   ", "   ", "BC  ", "   ", "  ", "   "}}));
+
+// FlightGear's ball has no bound (5 and 21 in a stall); the ball stays on its track at the
+// c172p's stop, whichever way it goes.
+TEST(Feed, AStallsSlipKeepsTheBallOnItsTrack) {
+  using enum Property;
+  for (const char* slip : {"21", "-5"}) {
+    TempFolder folder;
+    folder.Write("stall.rec", OurDatagrams({{SlipSkidBall, slip}}, 18));
+    folder.Write("show.panel", "load Vexo_EADI\nwait 0.5\npng ball.png\n");
+    const ProcessResult run =
+        RunPanelhost({"run", "show.panel", "--json", "--feed", "file:stall.rec", "--protocol",
+                      kOurProtocol.string(), "--replay-clock", "panel"},
+                     folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const double stop = slip[0] == '-' ? 127 : -127;
+    EXPECT_EQ(Json::parse(run.out)["variables"]["69"].get<double>(), stop) << slip;
+    // The ball is a dark-grey disc of 15 px, at rest at x 208; its track is x 154 to 282.
+    double x = 0, y = 0;
+    ASSERT_TRUE(Centroid(ReadPng(folder.Path() / "ball.png"), 0x282828, 140, 372, 300, 390, x, y))
+        << slip;
+    EXPECT_NEAR(x, 208 + 7 + stop * 0.3, 1.0) << slip;
+    EXPECT_GT(x - 7, 154) << slip;
+    EXPECT_LT(x + 7, 282) << slip;
+  }
+}
 
 TEST(Feed, RunReportsAStaleFeedInItsJsonAndTheValuesHold) {
   const std::vector<FixtureRecord> turn = ReadFixture(kTurn);

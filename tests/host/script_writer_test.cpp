@@ -24,6 +24,9 @@ TEST(Vars, ListEveryVariableWithItsReaderSignAndWhatMovesWithIt) {
   EXPECT_THAT(text.out, HasSubstr("positive   left bank\n"));
   EXPECT_THAT(text.out, HasSubstr("setting 74 alone leaves the radio altitude where it was"));
   EXPECT_THAT(text.out, HasSubstr("QM_tharsis.throttles: lever 4"));
+  // The ball's variable is bounded where the simulator bounds it; the gauge itself is not.
+  EXPECT_THAT(text.out, HasSubstr("\n69  sideslip (ball right is positive)  [signed, -127..127"));
+  EXPECT_THAT(text.out, HasSubstr("the feed keeps it within -127..127"));
 
   const test::ProcessResult json = test::RunPanelhost({"vars", "--json"}, folder.Path());
   ASSERT_EQ(json.exitCode, 0) << json.err;

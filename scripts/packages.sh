@@ -14,6 +14,9 @@ PANEL_PACKAGES_WINE="wine wine32:i386"
 PANEL_PACKAGES_FUZZ="clang libclang-rt-14-dev"
 # The manual page is written from --help; the release tests check the .deb as Debian does.
 PANEL_PACKAGES_RELEASE="help2man lintian"
+# One cockpit on several machines: the broker and client the shared block is mirrored through,
+# and the test network's tools (namespaces, partitions, delay and jitter).
+PANEL_PACKAGES_COCKPIT="mosquitto libmosquitto-dev iproute2 nftables vde2 vde-switch util-linux"
 
 # Adds the i386 architecture that wine32:i386 comes from, when it is missing. As root it adds it
 # itself; as anyone else it prints the command that would, and fails.

@@ -112,10 +112,13 @@ Feed::Feed(const FeedSettings& settings)
                 ": no output chunk carries a property the gauges read (such as "
                 "/orientation/pitch-deg); see share/flightgear/panelhost.xml");
   if (settings.source.starts_with("udp://")) {
-    auto udp = std::make_unique<UdpSource>(ParseUdpAddress(settings.source, "--feed"));
+    auto udp = std::make_unique<UdpSource>(ParseFeedAddress(settings.source, settings.interface));
     receiver_ = &udp->receiver;
     source_ = std::move(udp);
   } else if (settings.source.starts_with("file:")) {
+    if (!settings.interface.empty())
+      throw Error("--feed-interface \"" + settings.interface +
+                  "\": a replay joins no group; the interface is for a multicast --feed");
     const std::filesystem::path file = settings.source.substr(5);
     if (file.empty()) throw Error("--feed file: names no recording");
     Recording recording = ReadRecording(file);

@@ -26,10 +26,11 @@ namespace panel::feed {
 enum class ReplayClock { Real, Panel };
 
 struct FeedSettings {
-  std::string source;              // "udp://127.0.0.1:5500" or "file:RECORDING"
+  std::string source;              // "udp://127.0.0.1:5500", "udp://GROUP:PORT" or "file:..."
   std::filesystem::path protocol;  // empty: DefaultProtocolFile()
   ReplayClock replayClock = ReplayClock::Real;
-  std::string input;  // FlightGear's generic input, "udp://127.0.0.1:5501"; empty: none
+  std::string input;      // FlightGear's generic input, "udp://127.0.0.1:5501"; empty: none
+  std::string interface;  // where a multicast group is joined; empty: the routing table's
 };
 
 // No record for this long marks the feed stale; the values hold.

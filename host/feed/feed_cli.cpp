@@ -14,8 +14,17 @@ void AddFeedOptions(CLI::App& command, FeedSettings& settings) {
   CLI::Option* feed =
       command.add_option("--feed", settings.source,
                          "live data: udp://127.0.0.1:PORT, where FlightGear's generic output "
-                         "(--generic=socket,out,18,127.0.0.1,PORT,udp,panelhost) sends, or "
-                         "file:RECORDING to replay what panelhost record kept");
+                         "(--generic=socket,out,18,127.0.0.1,PORT,udp,panelhost) sends; "
+                         "udp://GROUP:PORT, an IPv4 multicast group (224.0.0.0/4) that every "
+                         "display host of a cockpit joins, several on one machine too, fed by one "
+                         "--generic line sending to GROUP,PORT; or file:RECORDING to replay what "
+                         "panelhost record kept");
+  command
+      .add_option("--feed-interface", settings.interface,
+                  "ADDR: join the multicast group of --feed on the interface with this local "
+                  "address (default: the one the routing table gives for the group)")
+      ->type_name("ADDR")
+      ->needs(feed);
   command
       .add_option("--protocol", settings.protocol,
                   "the generic protocol file the stream follows (default: our panelhost.xml)")
@@ -43,8 +52,14 @@ void AddFeedOptions(CLI::App& command, FeedSettings& settings) {
 void AddRecordOptions(CLI::App& command, RecordSettings& settings) {
   command
       .add_option("--feed", settings.source,
-                  "where FlightGear's generic output sends: udp://127.0.0.1:PORT")
+                  "where FlightGear's generic output sends: udp://127.0.0.1:PORT, or a "
+                  "multicast group udp://GROUP:PORT (224.0.0.0/4), joined")
       ->required();
+  command
+      .add_option("--feed-interface", settings.interface,
+                  "ADDR: join the group on the interface with this local address (default: "
+                  "the one the routing table gives)")
+      ->type_name("ADDR");
   command.add_option("FILE", settings.file, "the recording to write, one record a line")
       ->required();
   command.add_option("--seconds", settings.seconds, "stop after this many seconds")
@@ -77,7 +92,7 @@ void RequestStop(int signal) { stopRequested = signal; }
 
 int Record(const RecordSettings& settings, std::ostream& report, std::ostream& errors) {
   try {
-    UdpReceiver receiver(ParseUdpAddress(settings.source, "--feed"));
+    UdpReceiver receiver(ParseFeedAddress(settings.source, settings.interface));
     RecordingWriter writer(settings.file, settings.replace);
     stopRequested = 0;
     struct sigaction action {};

@@ -10,11 +10,12 @@
 
 namespace panel::feed {
 
-// --feed, --protocol, --replay-clock, --feed-input.
+// --feed, --feed-interface, --protocol, --replay-clock, --feed-input.
 void AddFeedOptions(CLI::App& command, FeedSettings& settings);
 
 struct RecordSettings {
-  std::string source;  // udp://127.0.0.1:PORT
+  std::string source;     // udp://127.0.0.1:PORT or udp://GROUP:PORT
+  std::string interface;  // where a multicast group is joined; empty: the routing table's
   std::filesystem::path file;
   double seconds = 0;    // 0: until interrupted
   uint64_t records = 0;  // 0: no limit

@@ -32,11 +32,15 @@ sockaddr_in SocketAddress(const UdpAddress& address) {
 
 }  // namespace
 
-std::string UdpAddress::Describe() const {
-  in_addr in{htonl(host)};
+static std::string Dotted(uint32_t address) {
+  in_addr in{htonl(address)};
   char text[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &in, text, sizeof text);
-  return "udp://" + std::string(text) + ":" + std::to_string(port);
+  return text;
+}
+
+std::string UdpAddress::Describe() const {
+  return "udp://" + Dotted(host) + ":" + std::to_string(port);
 }
 
 UdpAddress ParseUdpAddress(std::string_view text, std::string_view option) {
@@ -66,6 +70,22 @@ UdpAddress ParseUdpAddress(std::string_view text, std::string_view option) {
   return address;
 }
 
+UdpAddress ParseFeedAddress(std::string_view text, std::string_view interface) {
+  UdpAddress address = ParseUdpAddress(text, "--feed");
+  if (interface.empty()) return address;
+  const std::string name(interface);
+  if (!address.Multicast())
+    throw Error("--feed-interface \"" + name + "\": --feed \"" + std::string(text) +
+                "\" is not a multicast group (224.0.0.0/4); an interface picks where a group "
+                "is joined");
+  in_addr in{};
+  if (inet_pton(AF_INET, name.c_str(), &in) != 1)
+    throw Error("--feed-interface \"" + name +
+                "\": not a numeric IPv4 address (write the interface's own address, 10.0.0.2)");
+  address.interface = ntohl(in.s_addr);
+  return address;
+}
+
 double WallSeconds() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -80,11 +100,30 @@ UdpReceiver::UdpReceiver(UdpAddress address) : address_(address) {
   // Room for a few seconds of records while a front end is busy (the system may give less).
   const int room = 1 << 20;
   setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+  // Every display host of a cockpit may take the group on one machine: each gets every datagram.
+  if (address.Multicast()) setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   const sockaddr_in socketAddress = SocketAddress(address);
   if (bind(socket_, reinterpret_cast<const sockaddr*>(&socketAddress), sizeof socketAddress) != 0) {
     const std::string why = SystemError();
     ::close(socket_);
     throw Error("cannot listen on " + address.Describe() + ": " + why);
+  }
+  if (address.Multicast()) {
+    // Only this group's datagrams, not those of every group another socket here joined.
+    const int off = 0;
+    setsockopt(socket_, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+    ip_mreqn join{};
+    join.imr_multiaddr.s_addr = htonl(address.host);
+    join.imr_address.s_addr = htonl(address.interface);
+    if (setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
+      const std::string why = SystemError();
+      ::close(socket_);
+      throw Error("cannot join the group " + address.Describe() + " on " +
+                  (address.interface ? "the interface " + Dotted(address.interface)
+                                     : std::string("the interface the routing table gives "
+                                                   "(none? name one with --feed-interface)")) +
+                  ": " + why);
+    }
   }
   sockaddr_in bound{};
   socklen_t length = sizeof bound;

@@ -13,12 +13,21 @@ namespace panel::feed {
 struct UdpAddress {
   uint32_t host = 0x7F000001;  // host byte order; 127.0.0.1 unless the user names another
   uint16_t port = 0;
-  std::string Describe() const;  // udp://127.0.0.1:5500
+  // For a multicast group, the local address of the interface that joins it; 0: the interface
+  // the routing table gives for the group.
+  uint32_t interface = 0;
+  bool Multicast() const { return (host >> 28) == 0xE; }  // 224.0.0.0/4
+  std::string Describe() const;                           // udp://127.0.0.1:5500
 };
 
-// "udp://127.0.0.1:5500", "udp://:5500" (loopback) or "udp://localhost:5500". Numeric addresses
-// only: nothing is looked up. Throws Error naming `option` and what is wrong.
+// "udp://127.0.0.1:5500", "udp://:5500" (loopback), "udp://localhost:5500" or a multicast group
+// "udp://239.255.50.1:5500". Numeric addresses only: nothing is looked up. Throws Error naming
+// `option` and what is wrong.
 UdpAddress ParseUdpAddress(std::string_view text, std::string_view option);
+
+// The feed's address with the interface that joins its group (--feed-interface ADDR, numeric
+// IPv4; empty: the routing table's). An interface for a unicast feed is refused.
+UdpAddress ParseFeedAddress(std::string_view text, std::string_view interface);
 
 struct Datagram {
   double time;  // arrival, seconds since the epoch, as the kernel stamped it
@@ -28,7 +37,9 @@ struct Datagram {
 
 class UdpReceiver {
  public:
-  // Binds the address; port 0 takes a free one (see Port). Throws Error when it cannot.
+  // Binds the address; port 0 takes a free one (see Port). A multicast group is joined, and
+  // several receivers on one machine can take the same group and port, each getting every
+  // datagram. Throws Error when it cannot.
   explicit UdpReceiver(UdpAddress address);
   ~UdpReceiver();
   UdpReceiver(const UdpReceiver&) = delete;

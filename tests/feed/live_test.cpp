@@ -91,7 +91,7 @@ TEST(Live, FlightGearStreamsRecordsAndTakesADraggedThrottleBack) {
   Panel panel(TestOptions());
   panel.Load("QM_tharsis.throttles");
   Feed feed({"udp://127.0.0.1:" + std::to_string(outPort), protocol, ReplayClock::Real,
-             "udp://127.0.0.1:" + std::to_string(inPort)});
+             "udp://127.0.0.1:" + std::to_string(inPort), ""});
   feed.Attach(panel, true);
 
   const auto start = Clock::now();

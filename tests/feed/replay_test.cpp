@@ -18,7 +18,7 @@ using namespace panel::test;
 
 FeedSettings Replay(const std::filesystem::path& file, ReplayClock clock,
                     const std::filesystem::path& protocol = kFixtureProtocol) {
-  return {"file:" + file.string(), protocol, clock, ""};
+  return {"file:" + file.string(), protocol, clock, "", ""};
 }
 
 // Where each beacon's light shows in the recording: first and last lit, from the first record.
@@ -190,7 +190,7 @@ TEST(Replay, AMissingRecordingOrBadSourceIsAnErrorAtTheStart) {
   };
   for (const Case& c : cases) {
     try {
-      Feed feed({c.source, kFixtureProtocol, ReplayClock::Real, ""});
+      Feed feed({c.source, kFixtureProtocol, ReplayClock::Real, "", ""});
       ADD_FAILURE() << "accepted " << c.source;
     } catch (const Error& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
@@ -203,7 +203,7 @@ TEST(Replay, AMissingRecordingOrBadSourceIsAnErrorAtTheStart) {
       "<PropertyList><generic><output><chunk><type>float</type><format>%f</format>"
       "<node>/environment/temperature-degc</node></chunk></output></generic></PropertyList>");
   try {
-    Feed feed({"udp://127.0.0.1:0", unrelated, ReplayClock::Real, ""});
+    Feed feed({"udp://127.0.0.1:0", unrelated, ReplayClock::Real, "", ""});
     ADD_FAILURE() << "accepted a protocol that feeds nothing";
   } catch (const Error& error) {
     EXPECT_NE(std::string(error.what()).find("no output chunk carries a property the gauges read"),
@@ -212,7 +212,8 @@ TEST(Replay, AMissingRecordingOrBadSourceIsAnErrorAtTheStart) {
   }
   // The recordings' protocol has no input section to send throttles with.
   try {
-    Feed feed({"udp://127.0.0.1:0", kFixtureProtocol, ReplayClock::Real, "udp://127.0.0.1:5501"});
+    Feed feed(
+        {"udp://127.0.0.1:0", kFixtureProtocol, ReplayClock::Real, "udp://127.0.0.1:5501", ""});
     ADD_FAILURE() << "accepted an input without an input section";
   } catch (const Error& error) {
     EXPECT_NE(std::string(error.what()).find("no <input> section"), std::string::npos)

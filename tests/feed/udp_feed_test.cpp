@@ -22,7 +22,7 @@ constexpr const char* kThrottles = "QM_tharsis.throttles";
 struct LivePanel {
   explicit LivePanel(const std::filesystem::path& protocol, const std::string& input = "")
       : panel(TestOptions()),
-        feed({"udp://127.0.0.1:0", protocol, ReplayClock::Real, input}),
+        feed({"udp://127.0.0.1:0", protocol, ReplayClock::Real, input, ""}),
         sender(feed.ListeningPort()) {
     panel.Load(kEadi);
     panel.Load(kThrottles);

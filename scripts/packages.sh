@@ -3,7 +3,7 @@
 
 # Packages by role; a later feature adds its own line here.
 PANEL_PACKAGES_BUILD="cmake g++ make pkg-config ninja-build python3 dpkg-dev file"
-PANEL_PACKAGES_LIBS="libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsdl2-dev libcli11-dev nlohmann-json3-dev libpixman-1-dev libwebp-dev zlib1g-dev libimgui-dev libstb-dev libinih-dev libcivetweb-dev"
+PANEL_PACKAGES_LIBS="libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsdl2-dev libcli11-dev nlohmann-json3-dev libpixman-1-dev libwebp-dev zlib1g-dev libimgui-dev libstb-dev libinih-dev libcivetweb-dev libmosquitto-dev"
 # The viewer's window tests: an X server, real pointer events, screenshots, fonts for message boxes.
 PANEL_PACKAGES_WINDOW_TESTS="xvfb xdotool imagemagick x11-utils xfonts-base jq"
 # The web server's tests: Chromium, driven by playwright-core from npm (tests/web).
@@ -14,9 +14,9 @@ PANEL_PACKAGES_WINE="wine wine32:i386"
 PANEL_PACKAGES_FUZZ="clang libclang-rt-14-dev"
 # The manual page is written from --help; the release tests check the .deb as Debian does.
 PANEL_PACKAGES_RELEASE="help2man lintian"
-# One cockpit on several machines: the broker and client the shared block is mirrored through,
-# and the test network's tools (namespaces, partitions, delay and jitter).
-PANEL_PACKAGES_COCKPIT="mosquitto libmosquitto-dev iproute2 nftables vde2 vde-switch util-linux"
+# One cockpit on several machines (the client library is in the libraries above): the broker,
+# its clients, and the test network's tools (namespaces, partitions, delay and jitter).
+PANEL_PACKAGES_COCKPIT="mosquitto mosquitto-clients iproute2 nftables vde2 vde-switch util-linux"
 
 # Adds the i386 architecture that wine32:i386 comes from, when it is missing. As root it adds it
 # itself; as anyone else it prints the command that would, and fails.

@@ -138,6 +138,10 @@ static int Main(int argc, char** argv) {
     }
   }
 
+  // A mirror of the block publishes what the command changed last before the process ends.
+  struct MirrorStop {
+    ~MirrorStop() { panel::cli::StopBlockMirror(); }
+  } mirrorStop;
   if (*run) return panel::cli::Run(script, json, trace, feed, runOut);
   if (*record) return panel::feed::Record(recordSettings, std::cerr, std::cerr);
   if (*info) return panel::cli::Info(module);

@@ -11,11 +11,15 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <system_error>
 
 #include "host/core/error.h"
 #include "host/core/install_layout.h"
+#include "host/core/named_block.h"
 #include "host/core/platform_link.h"
+#include "host/mirror/block_mirror.h"
 
 namespace panel::cli {
 
@@ -57,10 +61,53 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
   return error ? path : absolute.lexically_normal();
 }
 
+std::unique_ptr<mirror::BlockMirror>& RunningMirror() {
+  static std::unique_ptr<mirror::BlockMirror> running;
+  return running;
+}
+
+bool Mirrored(const RuntimeOptions& options) { return options.blockScope.starts_with("mqtt://"); }
+
+// The broker's password: from a file (its first line) or the environment, never the command line.
+std::string MirrorPassword(const RuntimeOptions& options) {
+  if (!options.mqttPasswordFile.empty()) {
+    std::ifstream in(options.mqttPasswordFile);
+    if (!in)
+      throw Error("--mqtt-password-file " + options.mqttPasswordFile.string() + ": cannot be read");
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+  const char* variable = std::getenv("PANEL_MQTT_PASSWORD");
+  return variable ? variable : "";
+}
+
+void StartMirror(const RuntimeOptions& options) {
+  mirror::MirrorSettings settings = mirror::ParseMirrorAddress(options.blockScope);
+  settings.user = options.mqttUser;
+  settings.password = MirrorPassword(options);
+  if (!settings.password.empty() && settings.user.empty())
+    throw Error("a broker password without --mqtt-user: name the user it belongs to");
+  if (!options.mqttCaFile.empty()) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(options.mqttCaFile, error))
+      throw Error("--mqtt-ca " + options.mqttCaFile.string() + ": no such file");
+    settings.caFile = options.mqttCaFile;
+  }
+  auto mirror = std::make_unique<mirror::BlockMirror>(settings, NamedBlock::Open());
+  if (!mirror->WaitReady(3.0))
+    std::cerr << "shared block " << settings.Describe() << ": the broker is not reached yet ("
+              << mirror->Status().problem
+              << "); the instruments go on with the local block, reconnecting\n";
+  RunningMirror() = std::move(mirror);
+}
+
 void ChooseBlock(const RuntimeOptions& options, RuntimeDefaults defaults) {
   // Given without a name, the option still counts.
   if (options.joinBlock || (options.sharedBlockOption && options.sharedBlockOption->count() > 0)) {
-    if (options.blockScope.empty()) return;  // the user's block, in whatever scope they are
+    // The user's block, in whatever scope they are: a mirror copies it to and from the broker.
+    if (options.blockScope.empty() || Mirrored(options)) return;
     if (!IsScopeName(options.blockScope))
       throw Error("--shared-block " + options.blockScope +
                   ": a block name is 1 to 200 letters, digits, '_', '-' or '.', not starting "
@@ -106,7 +153,18 @@ void AddRuntimeOptions(CLI::App& command, RuntimeOptions& options, RuntimeDefaul
                   : "use the shared block named NAME (--shared-block=NAME) instead of the "
                     "user's, which this command uses by default")
           ->expected(0, 1)
-          ->type_name("[NAME]");
+          ->type_name("[NAME|mqtt://HOST[:PORT]/NAME]");
+  command.add_option("--mqtt-user", options.mqttUser,
+                     "with --shared-block mqtt://...: the user the broker knows this host by");
+  command
+      .add_option("--mqtt-password-file", options.mqttPasswordFile,
+                  "with --shared-block mqtt://...: a file whose first line is the broker "
+                  "password (else PANEL_MQTT_PASSWORD; never on the command line)")
+      ->type_name("FILE");
+  command
+      .add_option("--mqtt-ca", options.mqttCaFile,
+                  "with --shared-block mqtt://...: talk TLS to the broker, trusting this CA file")
+      ->type_name("FILE");
 }
 
 ChosenSimulatorFolder ChooseSimulatorFolder(const std::filesystem::path& fromOption) {
@@ -133,9 +191,17 @@ ChosenSimulatorFolder ChooseSimulatorFolder(const std::filesystem::path& fromOpt
 }
 
 void ApplyRuntimeOptions(const RuntimeOptions& options, RuntimeDefaults defaults) {
+  if (!Mirrored(options) && (!options.mqttUser.empty() || !options.mqttPasswordFile.empty() ||
+                             !options.mqttCaFile.empty()))
+    throw Error(
+        "--mqtt-user, --mqtt-password-file and --mqtt-ca need --shared-block "
+        "mqtt://HOST[:PORT]/NAME");
   ChooseBlock(options, defaults);
   if (defaults.loadsModules) SetModuleFolder(ChooseSimulatorFolder(options.simulatorFolder).folder);
   UseSilentAudio(defaults.audioOption && !options.realAudio);
+  if (Mirrored(options)) StartMirror(options);
 }
+
+void StopBlockMirror() { RunningMirror().reset(); }
 
 }  // namespace panel::cli

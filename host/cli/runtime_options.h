@@ -17,6 +17,10 @@ struct RuntimeOptions {
   bool realAudio = false;                 // --audio
   bool joinBlock = false;                 // --shared-block given
   std::string blockScope;                 // its NAME; empty: the user's block
+  // With --shared-block mqtt://HOST[:PORT]/NAME the user's block is mirrored through a broker.
+  std::string mqttUser;                            // --mqtt-user
+  std::filesystem::path mqttPasswordFile;          // --mqtt-password-file; else PANEL_MQTT_PASSWORD
+  std::filesystem::path mqttCaFile;                // --mqtt-ca: TLS with this CA
   const CLI::Option* sharedBlockOption = nullptr;  // set by AddRuntimeOptions
 };
 
@@ -30,9 +34,13 @@ struct RuntimeDefaults {
 void AddRuntimeOptions(CLI::App& command, RuntimeOptions& options, RuntimeDefaults defaults);
 
 // Sets up the process for the command before any module loads: the modules' folder, the sound
-// device and the block's scope. Throws Error for a simulator folder that is not a folder or a
-// block name that cannot name one.
+// device and the block's scope, and starts the block's mirror through a broker when asked (it
+// waits a few seconds for the broker's standing words, then goes on offline). Throws Error for a
+// simulator folder that is not a folder, a block name that cannot name one or a bad mirror.
 void ApplyRuntimeOptions(const RuntimeOptions& options, RuntimeDefaults defaults);
+
+// Publishes the block's last changes and ends the mirror, if one runs. Before the process ends.
+void StopBlockMirror();
 
 // The simulator folder the options choose (made absolute), and what chose it, for messages.
 struct ChosenSimulatorFolder {

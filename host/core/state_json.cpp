@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "host/core/block_mirror_status.h"
 #include "host/core/error.h"
 
 namespace panel {
@@ -80,6 +81,18 @@ nlohmann::ordered_json PanelState(const Panel& panel) {
     for (const BlockWord& word : BlockWords())
       words[std::string(word.name)] = block->ReadWord(word.offset);
     state["block"] = words;
+  }
+  if (const std::optional<BlockMirrorStatus> mirror = CurrentBlockMirrorStatus()) {
+    Json status = Json::object();
+    status["broker"] = mirror->broker;
+    status["state"] = mirror->state;
+    status["offline"] = mirror->state != "online";
+    status["published"] = mirror->published;
+    status["received"] = mirror->received;
+    status["refused"] = mirror->refused;
+    if (!mirror->lastRefused.empty()) status["lastRefused"] = mirror->lastRefused;
+    if (!mirror->problem.empty()) status["problem"] = mirror->problem;
+    state["blockMirror"] = status;
   }
 
   Json events = Json::array();

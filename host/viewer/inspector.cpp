@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/core/block_mirror_status.h"
 #include "host/core/error.h"
 #include "host/core/variables.h"
 #include "host/viewer/variable_ranges.h"
@@ -257,6 +258,14 @@ void Inspector::DrawBlock(Session& session) {
   ImGui::TextWrapped(
       "The shared instrument block as every instrument on the panel sees it. Type a word and "
       "press Enter to write it.");
+  if (const std::optional<BlockMirrorStatus> mirror = CurrentBlockMirrorStatus())
+    ImGui::TextWrapped("Mirrored through %s: %s; %llu published, %llu received, %llu refused%s%s",
+                       mirror->broker.c_str(), mirror->state.c_str(),
+                       static_cast<unsigned long long>(mirror->published),
+                       static_cast<unsigned long long>(mirror->received),
+                       static_cast<unsigned long long>(mirror->refused),
+                       mirror->lastRefused.empty() ? "" : " (last: ",
+                       mirror->lastRefused.empty() ? "" : (mirror->lastRefused + ")").c_str());
   for (size_t offset = 0; offset < kSharedBlockSize; offset += 4) {
     std::string name = "offset " + std::to_string(offset);
     for (const BlockWord& word : BlockWords())
@@ -348,15 +357,36 @@ void Inspector::DrawLog(Session& session) {
   ImGui::EndChild();
 }
 
-void DrawFeedBanner(const Session& session) {
-  const feed::Feed* feed = session.LiveFeed();
-  if (!feed) return;
-  const std::string text = FeedBannerText(feed->Status());
-  if (text.empty()) return;
+namespace {
+
+void DrawBanner(const std::string& text, float top) {
   ImDrawList* draw = ImGui::GetForegroundDrawList();
   const ImVec2 size = ImGui::CalcTextSize(text.c_str());
-  draw->AddRectFilled(ImVec2(4, 4), ImVec2(16 + size.x, 12 + size.y), IM_COL32(170, 20, 20, 230));
-  draw->AddText(ImVec2(10, 8), IM_COL32(255, 255, 255, 255), text.c_str());
+  draw->AddRectFilled(ImVec2(4, top), ImVec2(16 + size.x, top + 8 + size.y),
+                      IM_COL32(170, 20, 20, 230));
+  draw->AddText(ImVec2(10, top + 4), IM_COL32(255, 255, 255, 255), text.c_str());
+}
+
+// The shared block's mirror through a broker, when it does not reach the broker.
+std::string BlockMirrorBanner() {
+  const std::optional<BlockMirrorStatus> mirror = CurrentBlockMirrorStatus();
+  if (!mirror || mirror->state == "online") return "";
+  return "SHARED BLOCK OFFLINE: " + mirror->broker + " not reached" +
+         (mirror->problem.empty() ? "" : " (" + mirror->problem + ")") +
+         "; the switches work here, reconnecting";
+}
+
+}  // namespace
+
+void DrawFeedBanner(const Session& session) {
+  float top = 4;
+  if (const feed::Feed* feed = session.LiveFeed()) {
+    if (const std::string text = FeedBannerText(feed->Status()); !text.empty()) {
+      DrawBanner(text, top);
+      top += 28;
+    }
+  }
+  if (const std::string block = BlockMirrorBanner(); !block.empty()) DrawBanner(block, top);
 }
 
 void DrawHelp(bool& shown) {

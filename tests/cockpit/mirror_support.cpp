@@ -45,9 +45,9 @@ Broker::Broker(TestNetwork& network, int machine, const std::filesystem::path& f
     config << "allow_anonymous true\n";
   } else {
     const ProcessResult made = FinishProcess(
-        StartProcess({Tool("mosquitto_passwd"), "-c", "-b", (folder_ / "passwd").string(), user,
-                      password},
-                     folder_, {}, {}, "passwd"),
+        StartProcess(
+            {Tool("mosquitto_passwd"), "-c", "-b", (folder_ / "passwd").string(), user, password},
+            folder_, {}, {}, "passwd"),
         30);
     if (made.exitCode != 0) throw std::runtime_error("mosquitto_passwd: " + made.err);
     config << "allow_anonymous false\npassword_file " << (folder_ / "passwd").string() << "\n";

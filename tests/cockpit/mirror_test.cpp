@@ -246,7 +246,9 @@ TEST(MirroredBlock, ABrokerWithUsersTakesTheRightPasswordFromAFileOrTheEnvironme
   } cases[] = {
       {{"--mqtt-user", "captain", "--mqtt-password-file", "right"}, {}, "online", ""},
       {{"--mqtt-user", "captain"}, {"PANEL_MQTT_PASSWORD=s3cret word"}, "online", ""},
-      {{"--mqtt-user", "captain", "--mqtt-password-file", "wrong"}, {}, "connecting",
+      {{"--mqtt-user", "captain", "--mqtt-password-file", "wrong"},
+       {},
+       "connecting",
        "the broker refused: Not authorized"},
       {{}, {}, "connecting", "the broker refused: Not authorized"},
   };
@@ -284,8 +286,7 @@ TEST(MirroredBlock, BadMirrorOptionsAreRefusedBeforeAnythingRuns) {
       {{"--shared-block", "mqtt://10.0.0.1/cockpit", "--mqtt-ca", "none.pem"},
        "--mqtt-ca none.pem: no such file"},
       // A password is never taken on the command line, where every user of the machine sees it.
-      {{"--shared-block", "mqtt://10.0.0.1/cockpit", "--mqtt-password", "x"},
-       "--mqtt-password"},
+      {{"--shared-block", "mqtt://10.0.0.1/cockpit", "--mqtt-password", "x"}, "--mqtt-password"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = Panelhost({"run", "show.panel"});

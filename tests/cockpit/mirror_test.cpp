@@ -37,6 +37,12 @@ std::vector<std::string> Mirrored(const Broker& broker) {
   return {"Vexo_EADI", "--shared-block", broker.Address()};
 }
 
+// A host has reached the broker and read its standing words.
+void WaitOnline(DisplayHost& host) {
+  ASSERT_TRUE(host.WaitState([](const Json& s) { return s["blockMirror"]["state"] == "online"; }))
+      << host.Name() << ": " << host.Errors();
+}
+
 bool Shows(const Json& state, const char* word, uint32_t value) {
   return state["block"][word].get<uint32_t>() == value;
 }
@@ -49,8 +55,8 @@ TEST(MirroredBlock, ASwitchClickedOnOneHostIsSeenOnTheOtherAndByAHostStartedLate
   Broker broker(network, 0, folder.Path());
   DisplayHost a(network, 1, folder.Path(), "a", Mirrored(broker));
   DisplayHost b(network, 2, folder.Path(), "b", Mirrored(broker));
-  ASSERT_EQ(a.MirrorState(), "online") << a.Errors();
-  ASSERT_EQ(b.MirrorState(), "online") << b.Errors();
+  WaitOnline(a);
+  WaitOnline(b);
   ASSERT_EQ(b.Ask("window before.png"), "ok before.png");
 
   // The flight director's switch on A: its word on B, and B's flight director bars drawn.
@@ -96,6 +102,8 @@ TEST(MirroredBlock, TogglesOnBothHostsThroughDelayedLinksEndInTheSameWords) {
   Broker broker(network, 0, folder.Path());
   DisplayHost a(network, 1, folder.Path(), "a", Mirrored(broker));
   DisplayHost b(network, 2, folder.Path(), "b", Mirrored(broker));
+  WaitOnline(a);
+  WaitOnline(b);
   DisplayHost* hosts[] = {&a, &b};
   std::mt19937 random(7);
   for (int i = 0; i < 100; ++i) {
@@ -134,6 +142,8 @@ TEST(MirroredBlock, ACutLinkShowsOfflineThenHealsByItself) {
   Broker broker(network, 0, folder.Path());
   DisplayHost a(network, 1, folder.Path(), "a", Mirrored(broker));
   DisplayHost b(network, 2, folder.Path(), "b", Mirrored(broker));
+  WaitOnline(a);
+  WaitOnline(b);
 
   network.Cut(1);
   const auto cut = std::chrono::steady_clock::now();
@@ -172,6 +182,8 @@ TEST(MirroredBlock, BothHostsReconnectToARestartedBroker) {
   Broker broker(network, 0, folder.Path());
   DisplayHost a(network, 1, folder.Path(), "a", Mirrored(broker));
   DisplayHost b(network, 2, folder.Path(), "b", Mirrored(broker));
+  WaitOnline(a);
+  WaitOnline(b);
   ASSERT_EQ(a.Ask("script FdOnSwitchArea.panel"), "ok");
   ASSERT_TRUE(b.WaitState([](const Json& s) { return Shows(s, "fdOn", 1); }));
 
@@ -200,8 +212,9 @@ TEST(MirroredBlock, AMessageThatIsNotAWordValueIsRefusedAndCounted) {
   WriteClicks(folder);
   Broker broker(network, 0, folder.Path());
   DisplayHost a(network, 1, folder.Path(), "a", Mirrored(broker));
+  WaitOnline(a);
   ASSERT_EQ(a.Ask("script FdOnSwitchArea.panel"), "ok");
-  ASSERT_TRUE(broker.Words(1).contains("fdOn"));
+  ASSERT_TRUE(WaitFor([&] { return broker.Words(1).contains("fdOn"); }));
   struct Garbage {
     const char* word;
     const char* payload;

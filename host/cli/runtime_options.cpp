@@ -19,7 +19,9 @@
 #include "host/core/install_layout.h"
 #include "host/core/named_block.h"
 #include "host/core/platform_link.h"
+#if PANEL_HAVE_MIRROR
 #include "host/mirror/block_mirror.h"
+#endif
 
 namespace panel::cli {
 
@@ -61,12 +63,13 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
   return error ? path : absolute.lexically_normal();
 }
 
+bool Mirrored(const RuntimeOptions& options) { return options.blockScope.starts_with("mqtt://"); }
+
+#if PANEL_HAVE_MIRROR
 std::unique_ptr<mirror::BlockMirror>& RunningMirror() {
   static std::unique_ptr<mirror::BlockMirror> running;
   return running;
 }
-
-bool Mirrored(const RuntimeOptions& options) { return options.blockScope.starts_with("mqtt://"); }
 
 // The broker's password: from a file (its first line) or the environment, never the command line.
 std::string MirrorPassword(const RuntimeOptions& options) {
@@ -102,6 +105,13 @@ void StartMirror(const RuntimeOptions& options) {
               << "); the instruments go on with the local block, reconnecting\n";
   RunningMirror() = std::move(mirror);
 }
+
+#else
+void StartMirror(const RuntimeOptions& options) {
+  throw Error("--shared-block " + options.blockScope +
+              ": this panelhost mirrors no block through a broker (built without libmosquitto)");
+}
+#endif
 
 void ChooseBlock(const RuntimeOptions& options, RuntimeDefaults defaults) {
   // Given without a name, the option still counts.
@@ -202,6 +212,10 @@ void ApplyRuntimeOptions(const RuntimeOptions& options, RuntimeDefaults defaults
   if (Mirrored(options)) StartMirror(options);
 }
 
-void StopBlockMirror() { RunningMirror().reset(); }
+void StopBlockMirror() {
+#if PANEL_HAVE_MIRROR
+  RunningMirror().reset();
+#endif
+}
 
 }  // namespace panel::cli

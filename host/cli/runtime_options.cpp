@@ -152,7 +152,7 @@ void AddRuntimeOptions(CLI::App& command, RuntimeOptions& options, RuntimeDefaul
   (void)options;
   return;
 #endif
-  options.sharedBlockOption =
+  CLI::Option* shared =
       command
           .add_option(
               "--shared-block", options.blockScope,
@@ -164,6 +164,11 @@ void AddRuntimeOptions(CLI::App& command, RuntimeOptions& options, RuntimeDefaul
                     "user's, which this command uses by default")
           ->expected(0, 1)
           ->type_name("[NAME|mqtt://HOST[:PORT]/NAME]");
+  shared->description(
+      shared->get_description() +
+      "; --shared-block mqtt://HOST[:PORT]/NAME joins the user's block and mirrors its words "
+      "across machines through an MQTT broker (topics NAME/<word>)");
+  options.sharedBlockOption = shared;
   command.add_option("--mqtt-user", options.mqttUser,
                      "with --shared-block mqtt://...: the user the broker knows this host by");
   command

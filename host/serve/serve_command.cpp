@@ -274,6 +274,14 @@ class Server {
       }
       for (auto& job : jobs) job();
     }
+    // Work queued after the last pass is never run: dropping it releases a closing client that
+    // waits for it at once, instead of after its time-out with the client lost.
+    std::deque<std::function<void()>> unrun;
+    {
+      std::lock_guard lock(jobsMutex_);
+      stopped_ = true;
+      unrun.swap(jobs_);
+    }
   }
 
   // Work for the panel's thread; false when too much is queued already (unless `always`) or the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -565,7 +566,16 @@ TEST(PanelViewerReload, ManyReloadsKeepTheMemoryFlat) {
                         << x << ", 100\n";
   };
   write(0);
+  // A sanitizer build holds freed blocks back in its quarantine, which would look like kept
+  // panels: the viewer frees them at once here. (A plain build ignores the variable.)
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizerOptions = asan ? asan : "";
+  ::setenv("ASAN_OPTIONS", (sanitizerOptions + ":quarantine_size_mb=0").c_str(), 1);
   ViewerProcess viewer(display, {file.string()}, kBuildDir, folder.Path() / "viewer.stderr");
+  if (asan)
+    ::setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1);
+  else
+    ::unsetenv("ASAN_OPTIONS");
   ASSERT_NE(viewer.WaitReady(), 0u);
   auto reload = [&](int x) {
     write(x);

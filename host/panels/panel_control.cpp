@@ -11,7 +11,7 @@
 namespace panel::panels {
 
 const char* const kPanelControlCommands =
-    "quit | sync | windows | toggle WINDOW | where WINDOW X Y | state";
+    "quit | sync | windows | toggle WINDOW | where WINDOW-OR-GAUGE X Y | state";
 
 namespace {
 
@@ -44,7 +44,7 @@ PanelCommand ParsePanelCommand(std::string_view line) {
     return command;
   }
   if (verb == "where") {
-    Expect(words, 4, "where WINDOW X Y");
+    Expect(words, 4, "where WINDOW X Y or where GAUGE X Y");
     command.verb = PanelCommand::Verb::Where;
     command.window = words[1];
     command.x = static_cast<int32_t>(ControlWhole(words[2], "x", -kFarthestPixel, kFarthestPixel));

@@ -12,8 +12,8 @@ namespace panel::panels {
 struct PanelCommand {
   enum class Verb { Quit, Sync, Windows, Toggle, Where, State };
   Verb verb = Verb::State;
-  std::string window;  // toggle and where: a window's number, ident or title
-  int32_t x = 0;       // where: a pixel of the panel window
+  std::string window;  // toggle: a window's number, ident or title; where: that or a placed gauge
+  int32_t x = 0;       // where: a pixel of the panel window or of the gauge
   int32_t y = 0;
 };
 

@@ -181,6 +181,10 @@ void App::HandleKey(const SDL_Keysym& key) {
     case SDLK_h:
       view_.helpShown = !view_.helpShown;
       break;
+    case SDLK_F10:
+    case SDLK_m:
+      Menu();
+      break;
     case SDLK_q:
     case SDLK_ESCAPE:
       view_.quit = true;
@@ -209,6 +213,11 @@ void App::HandleMouse(const SDL_Event& event) {
     return;
   }
   const bool overPanel = x < panelAreaWidth_ && !io.WantCaptureMouse;
+  // The right button over the panel opens the window menu, as in view PANEL.cfg.
+  if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_RIGHT && overPanel) {
+    Menu();
+    return;
+  }
   const std::optional<GaugeHit> hit = overPanel ? GaugeAt(layout_, placement_, x, y) : std::nullopt;
   const bool onGauge = hit && hit->inside;
   // Over the gauges the areas choose the cursor; elsewhere the inspector does.
@@ -229,9 +238,11 @@ void App::Render() {
   UpdateLayout();
   Panel& panel = session_->Current();
   if (uploadedPasses_ != panel.Passes() || uploadedPanel_ != &panel) {
-    if (uploadedPanel_ != &panel) keptPanel_.Invalidate();
-    const auto changed = keptPanel_.Update(panel);
-    window_.Upload(keptPanel_.Picture(), changed);
+    // The session's one window at the panel's own size, only what changed since the last look
+    // (all of it for a new panel); the texture scales it to the window.
+    const Session::WindowPicture shown =
+        session_->Picture(0, layout_.size.width, layout_.size.height);
+    window_.Upload(shown.picture, shown.damage);
     uploadedPasses_ = panel.Passes();
     uploadedPanel_ = &panel;
   }
@@ -277,6 +288,31 @@ void App::Render() {
   }
 }
 
+void App::Menu() {
+  // The panel viewer's window menu: here the panel has one window, always shown (closing it ends
+  // the viewer).
+  const panels::PanelLayout* layout = session_->Layout();
+  if (!layout) return;
+  std::vector<std::string> labels;
+  for (const panels::PanelWindow& window : layout->Windows())
+    labels.push_back("[x] " + window.config.title);
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  for (size_t i = 0; i < labels.size(); ++i)
+    buttons.push_back({0, layout->Windows()[i].config.number, labels[i].c_str()});
+  buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, -1, "Close"});
+  const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,
+                               window_.Handle(),
+                               "Panel windows",
+                               "The gauges named on the command line are one window",
+                               static_cast<int>(buttons.size()),
+                               buttons.data(),
+                               nullptr};
+  int chosen = -1;
+  SDL_CaptureMouse(SDL_FALSE);
+  if (SDL_ShowMessageBox(&box, &chosen) == 0 && chosen >= 0)
+    session_->Note("window " + std::to_string(chosen) + " is the only one, and stays shown");
+}
+
 void App::Screenshot() {
   std::error_code ignored;
   std::filesystem::create_directories(options_.shots, ignored);
@@ -286,7 +322,7 @@ void App::Screenshot() {
     const std::filesystem::path file = options_.shots / name;
     if (std::filesystem::exists(file, ignored)) continue;
     try {
-      WritePng(session_->Current().PanelPicture(), file);
+      WritePng(session_->WindowShot(0), file);
       session_->Note("screenshot " + file.string());
       std::cerr << "screenshot " << file.string() << "\n";
     } catch (const Error& error) {

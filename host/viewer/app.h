@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "host/core/kept_panel.h"
 #include "host/viewer/control_channel.h"
 #include "host/viewer/inspector.h"
 #include "host/viewer/panel_view.h"
@@ -43,6 +42,8 @@ class App {
   void UpdateLayout();
   void Render();
   void Screenshot();
+  // The window menu: the panel's windows (here its one), as view PANEL.cfg lists them.
+  void Menu();
   void PlayDemo();
   // One line of the control channel; returns the answer, or nothing when it comes later.
   std::optional<std::string> Control(const std::string& line);
@@ -74,7 +75,6 @@ class App {
   int32_t panelAreaWidth_ = 0;
   uint64_t uploadedPasses_ = UINT64_MAX;
   const Panel* uploadedPanel_ = nullptr;
-  KeptPanel keptPanel_;
 
   // Answers that wait for the next frame: "sync" and "window FILE".
   bool syncPending_ = false;

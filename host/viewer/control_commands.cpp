@@ -46,18 +46,18 @@ std::optional<std::string> App::Control(const std::string& line) {
     Panel& panel = session_->Current();
     if (std::optional<std::string> answer = session_->Command(words, Now())) return answer;
     if (verb == "where") {
-      Expect(words, 4, "where GAUGE X Y");
+      Expect(words, 4, "where WINDOW X Y or where GAUGE X Y");
       UpdateLayout();
-      const std::vector<Gauge*> gauges = panel.Gauges();
-      for (size_t i = 0; i < gauges.size(); ++i)
-        if (gauges[i]->Name() == words[1]) {
-          const GaugePoint point{
-              static_cast<int32_t>(WholeFrom(words[2], "x", INT32_MIN / 4, INT32_MAX / 4)),
-              static_cast<int32_t>(WholeFrom(words[3], "y", INT32_MIN / 4, INT32_MAX / 4))};
-          const GaugePoint window = WindowPointOf(layout_, placement_, i, point);
-          return "ok " + std::to_string(window.x) + " " + std::to_string(window.y);
-        }
-      throw Error("no gauge " + words[1] + " on the panel");
+      // A pixel of the one window (number 0), or of a gauge on it; bounded as view PANEL.cfg
+      // bounds them.
+      constexpr long long kFarthest = 1 << 20;
+      const Session::WindowPoint at = session_->PointNamed(
+          words[1], static_cast<int32_t>(WholeFrom(words[2], "x", -kFarthest, kFarthest)),
+          static_cast<int32_t>(WholeFrom(words[3], "y", -kFarthest, kFarthest)));
+      // The one window's pixels are the panel picture's, drawn at the placement.
+      const GaugePoint window = WindowPointOf(
+          PanelLayout{{GaugeSlot{0, layout_.size}}, layout_.size}, placement_, 0, {at.x, at.y});
+      return "ok " + std::to_string(window.x) + " " + std::to_string(window.y);
     }
     if (verb == "windows") {
       // The gauges are one window, as a panel file's windows are listed by number.
@@ -75,15 +75,19 @@ std::optional<std::string> App::Control(const std::string& line) {
       return std::nullopt;
     }
     if (verb == "screenshot") {
-      Expect(words, 2, "screenshot FILE");
-      CheckFolderOf(words[1]);
-      WritePng(panel.PanelPicture(), words[1]);
-      return "ok " + words[1];
+      if (words.size() != 2 && words.size() != 3) throw Error("usage: screenshot [WINDOW] FILE");
+      const std::string& file = words.back();
+      CheckFolderOf(file);
+      const int number =
+          words.size() == 3 ? session_->Layout()->FindWindow(words[1]).config.number : 0;
+      WritePng(session_->WindowShot(number), file);
+      return "ok " + file;
     }
     if (verb == "window") {
-      Expect(words, 2, "window FILE");
-      CheckFolderOf(words[1]);
-      windowShotPending_ = words[1];
+      if (words.size() != 2 && words.size() != 3) throw Error("usage: window [WINDOW] FILE");
+      if (words.size() == 3) session_->Layout()->FindWindow(words[1]);
+      CheckFolderOf(words.back());
+      windowShotPending_ = words.back();
       return std::nullopt;
     }
     if (verb == "demo") {

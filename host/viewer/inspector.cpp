@@ -400,6 +400,7 @@ void DrawHelp(bool& shown) {
   ImGui::BulletText("s       screenshot of the panel, as PNG");
   ImGui::BulletText("i, Tab  show or hide the inspector");
   ImGui::BulletText("F1, h   this help");
+  ImGui::BulletText("F10, m  the window menu (also a right click on the panel)");
   ImGui::BulletText("q, Esc  quit");
   ImGui::Separator();
   ImGui::Text("Mouse on the gauges");

@@ -10,8 +10,8 @@ namespace panel::viewer {
 
 const char* const kControlCommands =
     "set ID VALUE | bit ID BIT 0|1 | block WORD-OR-OFFSET VALUE | get ID | pause | run | step | "
-    "rate N | speed FACTOR | where GAUGE X Y | windows | state | sync | screenshot FILE | "
-    "window FILE | "
+    "rate N | speed FACTOR | where WINDOW-OR-GAUGE X Y | windows | state | sync | "
+    "screenshot [WINDOW] FILE | window [WINDOW] FILE | "
     "script FILE | demo | ok (closes an open message box) | "
     "quit";
 

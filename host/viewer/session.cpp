@@ -19,8 +19,8 @@ namespace panel::viewer {
 namespace {
 
 constexpr size_t kLogLines = 400;
-// Between gauges of unequal height, the gauge viewer's own background.
-constexpr uint32_t kGapColour = 0x18181C;
+// Below the shorter of gauges of unequal height: black, as a panel picture has it.
+constexpr uint32_t kGapColour = 0x000000;
 
 void AddSourceId(std::set<uint32_t>& ids, const HostVariable& source) {
   if (source.id != 0) ids.insert(source.id);
@@ -144,6 +144,10 @@ void Session::Build() {
       boxes.push_back({slot.left, 0, slot.size.width, slot.size.height});
     scripting_->layout =
         panels::PanelLayout::OfGauges(*panel_, "panelhost view", boxes, kGapColour);
+    // The window is the panel picture pixel for pixel: each box is its gauge's own size, and the
+    // black below a shorter gauge is black, not a panel file's outside.
+    scripting_->draw.sampling = panels::Sampling::Nearest;
+    scripting_->draw.outside = panels::Outside{0xFF000000u | kGapColour, std::nullopt};
   }
   CollectVariablesRead();
   // Draw once so the window has a picture before the clock starts.

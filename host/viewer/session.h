@@ -85,6 +85,18 @@ class Session {
     std::span<const render::PixelRect> damage;
   };
   WindowPicture Picture(int window, int32_t width, int32_t height);
+  // A window's picture at its own size, composed afresh: the kept pictures and their damage are
+  // left as they are. Throws Error for a window the panel does not have.
+  Framebuffer WindowShot(int window);
+  // The window pixel a "where" line names: NAME a window (its number, ident or title) and X Y a
+  // pixel of it, or NAME a placed gauge (its name, or WINDOW:INDEX) and X Y a pixel of that gauge,
+  // given as the first window pixel it is drawn on. Throws Error when NAME is neither.
+  struct WindowPoint {
+    int window;
+    int32_t x;
+    int32_t y;
+  };
+  WindowPoint PointNamed(const std::string& name, int32_t x, int32_t y) const;
   // The pointer on a point of a window, in the window's own pixels: a press clicks
   // the topmost placed gauge's area there and holds the one that takes drags, a move drags it
   // wherever the pointer goes, a release lets go. Returns whether a gauge was under the press.

@@ -117,6 +117,53 @@ Session::WindowPicture Session::Picture(int window, int32_t width, int32_t heigh
   return {kept.Picture(), damage};
 }
 
+Framebuffer Session::WindowShot(int window) {
+  const panels::PanelWindow& shown = scripting_->layout->FindWindow(std::to_string(window));
+  return scripting_->layout->Picture(*panel_, shown, scripting_->draw);
+}
+
+namespace {
+
+// The first window pixel whose centre falls in gauge pixel `point` of a box `length` window pixels
+// long over `natural` gauge pixels: the inverse of PanelLayout::ToGauge.
+int32_t FirstWindowPixel(int64_t start, int64_t length, int64_t natural, int64_t point) {
+  if (natural <= 0) return static_cast<int32_t>(start);
+  // The least offset o with (2o + 1) * natural >= 2 * length * point.
+  const int64_t numerator = 2 * length * point - natural, denominator = 2 * natural;
+  const int64_t quotient = numerator / denominator;
+  const int64_t up = numerator % denominator > 0 ? quotient + 1 : quotient;
+  return static_cast<int32_t>(start + up);
+}
+
+}  // namespace
+
+Session::WindowPoint Session::PointNamed(const std::string& name, int32_t x, int32_t y) const {
+  const panels::PanelLayout& layout = *scripting_->layout;
+  try {
+    return {layout.FindWindow(name).config.number, x, y};
+  } catch (const Error&) {
+  }
+  try {
+    const auto [window, placed] = layout.FindPlaced(name);
+    const Gauge* gauge = panel_->FindGauge(placed->library->GaugeName());
+    if (!gauge) throw Error("the gauge " + Excerpt(name) + " is not installed");
+    const GaugeSize natural = gauge->Size();
+    return {window->config.number,
+            FirstWindowPixel(placed->box.x, placed->box.width, natural.width, x),
+            FirstWindowPixel(placed->box.y, placed->box.height, natural.height, y)};
+  } catch (const Error&) {
+  }
+  std::string windows, gauges;
+  for (const panels::PanelWindow& window : layout.Windows()) {
+    windows += (windows.empty() ? "" : ", ") + std::to_string(window.config.number);
+    for (const panels::PlacedGauge& placed : window.gauges)
+      gauges += (gauges.empty() ? "" : ", ") + std::string(placed.library->GaugeName());
+  }
+  throw Error("no window or placed gauge \"" + Excerpt(name) +
+              "\" on the panel (windows: " + (windows.empty() ? "none" : windows) +
+              "; gauges: " + (gauges.empty() ? "none" : gauges) + ")");
+}
+
 bool Session::PointerDown(int window, int32_t x, int32_t y) {
   const panels::PanelWindow& on = scripting_->layout->FindWindow(std::to_string(window));
   const auto hit = scripting_->layout->HitAt(*panel_, on, x, y);

@@ -17,6 +17,7 @@
 
 #include "host/core/picture.h"
 #include "tests/support/pictures.h"
+#include "tests/support/process.h"
 #include "tests/viewer/x_display.h"
 
 namespace panel::test {
@@ -694,6 +695,154 @@ TEST(PanelViewerExample, WithoutASoundDeviceTheSoundsPlaySilently) {
       << "a module said it has no sound";
   const std::string said = ReadText(errors);
   EXPECT_NE(said.find("panelhost view: no sound device opens here"), std::string::npos) << said;
+  EXPECT_EQ(viewer.Quit(), 0);
+}
+
+// The answer's shape: "ok" and its words, each a whole number where the pattern says '#', a word
+// that starts so where it ends in '*', any more words where it ends in "..."; or "error: " and
+// the pattern's text.
+bool ShapedAs(const std::string& answer, const std::string& shape) {
+  std::istringstream want(shape), got(answer);
+  std::string a, b;
+  if (shape.starts_with("error: ")) return answer.starts_with(shape);
+  while (want >> a) {
+    if (a == "...") return true;
+    if (!(got >> b)) return false;
+    if (a == "#") {
+      if (b.empty() || b.find_first_not_of("-0123456789") != std::string::npos) return false;
+    } else if (a.back() == '*') {
+      if (!b.starts_with(a.substr(0, a.size() - 1))) return false;
+    } else if (a != b) {
+      return false;
+    }
+  }
+  return !(got >> b);
+}
+
+std::pair<int, int> PointOf(const std::string& answer) {
+  int x = INT32_MIN, y = INT32_MIN;
+  std::sscanf(answer.c_str(), "ok %d %d", &x, &y);
+  return {x, y};
+}
+
+TEST(BothViewers, AnswerTheSameControlLinesAlike) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  TempFolder folder;
+  const std::filesystem::path panelFile = folder.Write("panel.cfg", PanelText(20));
+  WriteBmp(folder.Path() / "panel.bmp", 400, 300, [](int, int) { return kGrey; });
+  const std::filesystem::path shots = folder.Path() / "shots";
+  std::filesystem::create_directory(shots);
+  const std::filesystem::path nowhere = folder.Path() / "nonexistent";
+  struct Viewer {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::pair<int, int> gaugeAt;  // the throttles' box on window 0
+    std::pair<int, int> window0;  // window 0's own size
+  };
+  const Viewer viewers[] = {
+      {"view MODULE", {"QM_tharsis.throttles"}, {0, 0}, {0, 0}},
+      {"view PANEL.cfg", {panelFile.string(), "--position", "0,0"}, {20, 100}, {400, 300}},
+  };
+  struct Case {
+    std::string line;
+    std::string shape;
+  };
+  const Case cases[] = {
+      {"where 0 30 40", "ok # #"},
+      {"where QM_tharsis.throttles 10 20", "ok # #"},
+      {"where 0:0 10 20", "ok # #"},
+      {"where NoSuchThing 1 2", "error: no window or placed gauge \"NoSuchThing\" on the panel"},
+      {"where 0 abc 1", "error: x must be a whole number from -1048576 to 1048576"},
+      {"where 0 1", "error: usage: where WINDOW X Y or where GAUGE X Y"},
+      {"screenshot " + (shots / "a.png").string(), "ok " + (shots / "a.png").string()},
+      {"screenshot 0 " + (shots / "b.png").string(), "ok " + (shots / "b.png").string()},
+      {"window " + (shots / "c.png").string(), "ok " + (shots / "c.png").string()},
+      {"window 0 " + (shots / "d.png").string(), "ok " + (shots / "d.png").string()},
+      {"screenshot " + (nowhere / "x.png").string(),
+       "error: " + nowhere.string() + ": no such folder"},
+      {"window " + (nowhere / "x.png").string(), "error: " + nowhere.string() + ": no such folder"},
+      {"screenshot 7 " + (shots / "x.png").string(), "error: no window \"7\""},
+      {"screenshot", "error: usage: screenshot [WINDOW] FILE"},
+      {"windows", "ok 0=* ..."},
+      {"sync", "ok pass #"},
+      {"state", "ok {* ..."},
+  };
+  for (const Viewer& v : viewers) {
+    SCOPED_TRACE(v.name);
+    for (const char* shot : {"a.png", "b.png", "c.png", "d.png"})
+      std::filesystem::remove(shots / shot);
+    ViewerProcess viewer(display, v.arguments, kBuildDir, folder.Path() / "viewer.stderr");
+    ASSERT_NE(viewer.WaitReady(), 0u) << ReadText(folder.Path() / "viewer.stderr");
+    ASSERT_EQ(viewer.Ask("pause"), "ok");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line);
+      const std::string answer = viewer.Ask(c.line);
+      EXPECT_TRUE(ShapedAs(answer, c.shape)) << answer.substr(0, 300);
+    }
+    // A gauge's pixel is the window pixel its box puts it on.
+    const auto [bx, by] = v.gaugeAt;
+    EXPECT_EQ(
+        PointOf(viewer.Ask("where QM_tharsis.throttles 10 20")),
+        PointOf(viewer.Ask("where 0 " + std::to_string(bx + 10) + " " + std::to_string(by + 20))));
+    EXPECT_EQ(PointOf(viewer.Ask("where 0:0 10 20")),
+              PointOf(viewer.Ask("where QM_tharsis.throttles 10 20")));
+    // The screenshots are window 0 at its own size; the window PNGs what the screen window shows.
+    const Framebuffer a = ReadPng(shots / "a.png"), b = ReadPng(shots / "b.png");
+    if (v.window0.first > 0) {
+      EXPECT_EQ(a.width, v.window0.first);
+      EXPECT_EQ(a.height, v.window0.second);
+    }
+    EXPECT_EQ(a.pixels, b.pixels);
+    EXPECT_EQ(a.width, b.width);
+    const Framebuffer c = ReadPng(shots / "c.png");
+    EXPECT_GE(c.width, a.width);
+    EXPECT_FALSE(std::filesystem::exists(nowhere)) << "a folder was made";
+    EXPECT_EQ(viewer.Quit(), 0);
+  }
+}
+
+// The gauge viewer draws the session's window: on the screen, pixel for pixel the panel picture
+// that a script's png line writes of the same gauges in the same state.
+TEST(GaugeViewer, ShowsThePanelPictureOfARunPixelForPixel) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  TempFolder folder;
+  const std::string lines = "set 163 16384\nset 61 5\n";
+  const std::filesystem::path script =
+      folder.Write("same.panel", "load QM_tharsis.throttles\nload Vexo_EADI\npass\n" + lines +
+                                     "pass\npng run.png\n");
+  const StartedProcess run =
+      StartProcess({kPanelhost.string(), "run", script.string()}, folder.Path(),
+                   {"PANEL_GAUGE_PATH=" + kGaugeDir.string(), "SDL_AUDIODRIVER=dummy"});
+  const ProcessResult ran = FinishProcess(run, 120);
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  const Framebuffer expected = ReadPng(folder.Path() / "run.png");
+
+  ViewerProcess viewer(display, {"QM_tharsis.throttles", "Vexo_EADI", "--paused"}, kBuildDir,
+                       folder.Path() / "viewer.stderr");
+  ASSERT_NE(viewer.WaitReady(), 0u) << ReadText(folder.Path() / "viewer.stderr");
+  std::istringstream sets(lines);
+  for (std::string line; std::getline(sets, line);)
+    ASSERT_TRUE(viewer.Ask(line).starts_with("ok")) << line;
+  ASSERT_TRUE(viewer.Ask("step").starts_with("ok pass"));
+  ASSERT_TRUE(viewer.Ask("sync").starts_with("ok pass"));
+  const std::filesystem::path shown = folder.Path() / "window.png";
+  ASSERT_EQ(viewer.Ask("window " + shown.string()), "ok " + shown.string());
+  const Framebuffer window = ReadPng(shown);
+  const auto [left, top] = PointOf(viewer.Ask("where 0 0 0"));
+  const auto [right, bottom] = PointOf(viewer.Ask("where 0 1 1"));
+  const int scale = right - left;
+  ASSERT_GE(scale, 1);
+  ASSERT_EQ(bottom - top, scale) << "crisp scaling keeps pixels square";
+  ASSERT_LE(left + expected.width * scale, window.width);
+  ASSERT_LE(top + expected.height * scale, window.height);
+  int differ = 0;
+  for (int y = 0; y < expected.height; ++y)
+    for (int x = 0; x < expected.width; ++x)
+      differ += (window.At(left + x * scale, top + y * scale) & 0xFFFFFF) !=
+                (expected.At(x, y) & 0xFFFFFF);
+  EXPECT_EQ(differ, 0) << "of " << expected.width << "x" << expected.height << " pixels";
   EXPECT_EQ(viewer.Quit(), 0);
 }
 

@@ -404,6 +404,42 @@ TEST_F(ViewerWindow, ModuleMessageBoxesAreModalToTheWindow) {
   EXPECT_EQ(viewer_->Terminate(120s), 128 + SIGTERM);
 }
 
+TEST_F(ViewerWindow, TheWindowMenuListsThePanelsWindowAsViewPanelCfgDoes) {
+  Open();
+  Ready();
+  const GaugePoint lever = viewer_->Where("QM_tharsis.throttles", 10, 10);
+  struct Case {
+    const char* what;
+    std::vector<std::string> xdotool;  // after the program's name
+  };
+  const Case cases[] = {
+      {"m", {"key", "--window", Window(), "m"}},
+      {"F10", {"key", "--window", Window(), "F10"}},
+      {"a right click on a gauge",
+       {"mousemove", "--window", Window(), std::to_string(lever.x), std::to_string(lever.y),
+        "click", "3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> argv = {"/usr/bin/xdotool"};
+    argv.insert(argv.end(), c.xdotool.begin(), c.xdotool.end());
+    ASSERT_EQ(display_->Tool(argv).exitCode, 0);
+    std::string menu;
+    ASSERT_TRUE(
+        WaitFor([&] { return !(menu = WindowTitled(*display_, "Panel windows")).empty(); }, 15s))
+        << "no window menu";
+    const std::string owner =
+        display_->Tool({"/usr/bin/xprop", "-id", menu, "WM_TRANSIENT_FOR"}).out;
+    EXPECT_NE(owner.find("# " + WindowTitled(*display_, "panelhost view")), std::string::npos)
+        << owner;
+    EXPECT_EQ(display_->Tool({"/usr/bin/xdotool", "key", "--window", menu, "Escape"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return WindowTitled(*display_, "Panel windows").empty(); }))
+        << "the menu did not close on Escape";
+    EXPECT_TRUE(viewer_->Ask("sync").starts_with("ok pass")) << "the viewer went on";
+  }
+  EXPECT_EQ(viewer_->Quit(), 0);
+}
+
 TEST_F(ViewerWindow, UnderControlAnOpenBoxIsInTheStateAndOkClosesIt) {
   Open({"--sim-dir", folder_.Path().string()}, {}, folder_.Path());
   // The channel answers while the install waits on the box.

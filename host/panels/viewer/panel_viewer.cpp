@@ -13,6 +13,7 @@
 #include "host/core/control_lines.h"
 #include "host/core/error.h"
 #include "host/core/nearest.h"
+#include "host/core/picture.h"
 #include "host/core/state_json.h"
 #include "host/core/stop_signal.h"
 #include "host/panels/panel_control.h"
@@ -388,11 +389,53 @@ class PanelViewer {
     DrawAll();
   }
 
+  // A file the viewer writes goes into a folder that is already there: a mistyped path is an
+  // error, not a new tree of folders.
+  static void CheckFolderOf(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+      throw Error(Excerpt(folder.string(), 512) + ": no such folder");
+  }
+
+  // A shown window by number, ident or title; the first shown one when none is named.
+  std::pair<int, PanelWindowView*> ShownWindow(const std::string* name) {
+    if (!name) {
+      if (views_.empty()) throw Error("no window is shown");
+      return {views_.begin()->first, views_.begin()->second.get()};
+    }
+    const int number = layout().FindWindow(*name).config.number;
+    auto view = views_.find(number);
+    if (view == views_.end()) throw Error("window " + std::to_string(number) + " is not shown");
+    return {number, view->second.get()};
+  }
+
+  // "screenshot" (the window's picture at its own size) and "window" (what its screen window
+  // shows), as the gauge viewer answers them.
+  std::optional<std::string> PictureCommand(const std::vector<std::string>& words) {
+    if (words.empty()) return std::nullopt;
+    const std::string& verb = words[0];
+    if (verb != "screenshot" && verb != "window") return std::nullopt;
+    if (words.size() != 2 && words.size() != 3) throw Error("usage: " + verb + " [WINDOW] FILE");
+    const std::filesystem::path file = words.back();
+    const auto [number, view] = ShownWindow(words.size() == 3 ? &words[1] : nullptr);
+    CheckFolderOf(file);
+    if (verb == "screenshot") {
+      WritePng(session_->WindowShot(number), file);
+    } else {
+      const feed::Feed* feed = session_->LiveFeed();
+      view->Draw(panel(), draw(), feed ? viewer::FeedBannerText(feed->Status()) : std::string(),
+                 file);
+    }
+    return "ok " + file.string();
+  }
+
   std::string Command(const std::string& line) {
     try {
       const std::vector<std::string> words = ControlWords(line);
-      static const std::vector<std::string> windowVerbs = {"quit",   "sync",  "windows",
-                                                           "toggle", "where", "state"};
+      if (std::optional<std::string> answer = PictureCommand(words)) return *answer;
+      static const std::vector<std::string> windowVerbs = {
+          "quit", "sync", "windows", "toggle", "where", "state", "screenshot", "window"};
       if (!words.empty() &&
           std::find(windowVerbs.begin(), windowVerbs.end(), words[0]) == windowVerbs.end()) {
         // The lines every front end speaks on its session.
@@ -405,7 +448,9 @@ class PanelViewer {
              {"set", "bit", "get", "block", "pause", "run", "step", "rate", "speed", "script"})
           verbs.push_back(verb);
         throw Error("unknown command \"" + Excerpt(words[0]) + "\"" + DidYouMean(words[0], verbs) +
-                    " (" + kPanelControlCommands + " | " + viewer::kSessionCommands + ")");
+                    " (" + kPanelControlCommands +
+                    " | screenshot [WINDOW] FILE | window [WINDOW] FILE | " +
+                    viewer::kSessionCommands + ")");
       }
       const PanelCommand command = ParsePanelCommand(line);
       switch (command.verb) {
@@ -426,11 +471,13 @@ class PanelViewer {
           Toggle(layout().FindWindow(command.window).config.number);
           return "ok";
         case PanelCommand::Verb::Where: {
-          const PanelWindow& window = layout().FindWindow(command.window);
-          auto view = views_.find(window.config.number);
+          // A window's pixel, or a placed gauge's on the window it is placed on.
+          const viewer::Session::WindowPoint at =
+              session_->PointNamed(command.window, command.x, command.y);
+          auto view = views_.find(at.window);
           if (view == views_.end())
-            throw Error("window " + std::to_string(window.config.number) + " is not shown");
-          const auto [x, y] = view->second->FromPanel(command.x, command.y);
+            throw Error("window " + std::to_string(at.window) + " is not shown");
+          const auto [x, y] = view->second->FromPanel(at.x, at.y);
           return "ok " + std::to_string(x) + " " + std::to_string(y);
         }
         case PanelCommand::Verb::State: {

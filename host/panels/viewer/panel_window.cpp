@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "host/core/error.h"
+#include "host/core/picture.h"
 
 namespace panel::panels {
 
@@ -116,7 +117,8 @@ Fit PanelWindowView::CurrentFit() const {
   return FitInto(panelWindow_->Width(), panelWindow_->Height(), width, height);
 }
 
-void PanelWindowView::Draw(Panel& panel, const DrawOptions& options, const std::string& banner) {
+void PanelWindowView::Draw(Panel& panel, const DrawOptions& options, const std::string& banner,
+                           const std::filesystem::path& saveTo) {
   const Fit fit = CurrentFit();
   if (fit.width <= 0) return;
   std::span<const render::PixelRect> damage =
@@ -147,6 +149,17 @@ void PanelWindowView::Draw(Panel& panel, const DrawOptions& options, const std::
   const SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   DrawBanner(banner);
+  if (!saveTo.empty()) {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    Framebuffer frame(width, height);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, frame.pixels.data(),
+                             width * static_cast<int>(sizeof(uint32_t))) != 0) {
+      SDL_RenderPresent(renderer_);
+      throw SdlError("cannot read the window's pixels");
+    }
+    WritePng(frame, saveTo);
+  }
   SDL_RenderPresent(renderer_);
 }
 

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -48,7 +49,9 @@ class PanelWindowView {
   void Show(const PanelWindow& window);
   // Draws the panel window as it is now; only what changed since the last draw is composed and
   // uploaded again. A banner, when given, is drawn over its top-left corner.
-  void Draw(Panel& panel, const DrawOptions& options, const std::string& banner = {});
+  // Given `saveTo`, what the window then shows is also written there as a PNG file (throws Error).
+  void Draw(Panel& panel, const DrawOptions& options, const std::string& banner = {},
+            const std::filesystem::path& saveTo = {});
 
   // A window point (an SDL mouse position) as a panel window pixel, and back.
   std::pair<int32_t, int32_t> ToPanel(int32_t x, int32_t y) const;

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "host/core/error.h"
+#include "host/demo/model_command.h"
 #include "host/serve/picture_coder.h"
-#include "host/serve/served_panel.h"
+#include "host/viewer/session.h"
 
 namespace {
 
@@ -72,12 +73,14 @@ size_t Webp(const std::vector<uint8_t>& rgba, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  panel::serve::ServedPanelRun run;
-  run.script = argc > 1 ? argv[1] : PANEL_BENCH_APPROACH;
+  const std::string script = argc > 1 ? argv[1] : PANEL_BENCH_APPROACH;
   const int passes = argc > 2 ? std::atoi(argv[2]) : 1800;
+  constexpr double kRate = 18;
   try {
-    auto panel = panel::serve::OpenServedPanel(run);
-    const int window = panel->Windows().at(0).number;
+    // The session panelhost serve drives, with the script's gauges side by side in one window.
+    panel::viewer::Session session({}, kRate, {});
+    session.PlayScript(script, panel::demo::ModelScriptExtensions());
+    const int window = session.Layout()->Windows().at(0).config.number;
     struct Way {
       const char* name;
       std::function<size_t(const Framebuffer&, const PixelRect&)> encode;
@@ -100,9 +103,11 @@ int main(int argc, char** argv) {
     };
     size_t rects = 0;
     for (int pass = 0; pass < passes; ++pass) {
-      panel->Pass();
-      const auto damage = panel->Update(window);
-      const Framebuffer& picture = panel->Picture(window);
+      session.Step();
+      const panel::panels::PanelWindow& served = session.Layout()->Windows().at(0);
+      const auto shown = session.Picture(window, served.Width(), served.Height());
+      const auto damage = shown.damage;
+      const Framebuffer& picture = shown.picture;
       rects += damage.size();
       for (Way& way : ways)
         for (const PixelRect& rect : damage) {
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
           way.seconds += double(std::clock() - start) / CLOCKS_PER_SEC;
         }
     }
-    const double panelSeconds = passes / panel->PassesPerSecond();
+    const double panelSeconds = passes / kRate;
     std::printf("%d passes (%.0f s of panel time), %zu rectangles\n", passes, panelSeconds, rects);
     for (const Way& way : ways)
       std::printf("%-32s %9.1f kB/s  %7.3f ms CPU a pass\n", way.name,

@@ -3,6 +3,7 @@
 // WebSocket per watched window. The panel runs on the main thread alone; civetweb's threads hand
 // it their work (input, state) through one queue, and each client has a sender thread of its own
 // that writes the newest picture, so that a slow client never holds the panel or another client.
+// The panel, its windows, clock, feed, script and pointers are the session every front end drives.
 #include "host/serve/serve_command.h"
 
 #include <arpa/inet.h>
@@ -31,16 +32,76 @@
 #include "host/core/error.h"
 #include "host/core/state_json.h"
 #include "host/core/stop_signal.h"
+#include "host/demo/model_command.h"
 #include "host/feed/feed_cli.h"
 #include "host/serve/assets.h"
 #include "host/serve/client_message.h"
 #include "host/serve/picture_coder.h"
+#include "host/viewer/session.h"
+#include "platform/posix/host_hooks.h"
 
 namespace panel::serve {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using viewer::Session;
+// A pointer the server keeps apart from every other: a client's own pointer id within it.
+using PointerKey = Session::PointerKey;
+
+struct ServedWindow {
+  int number = 0;
+  std::string ident;  // may be empty
+  std::string title;
+  int32_t width = 0;  // in pixels: the picture's own size
+  int32_t height = 0;
+};
+
+bool NamesPanelFile(const std::vector<std::string>& arguments) {
+  return arguments.size() == 1 &&
+         (arguments[0].ends_with(".cfg") || arguments[0].ends_with(".CFG"));
+}
+
+// Loads the panel (throws Error "FILE:LINE: what" for a bad panel file, module or script).
+std::unique_ptr<Session> OpenSession(const ServedPanelRun& run) {
+  std::unique_ptr<Session> session =
+      NamesPanelFile(run.modules)
+          ? Session::ForPanelFile(run.modules[0], run.passesPerSecond, {})
+          : std::make_unique<Session>(run.modules, run.passesPerSecond, Session::MessageShower{});
+  // A session of gauges draws each at its own size, pixel for pixel, whatever --nearest says.
+  if (!session->PanelFile().empty())
+    session->Draw().sampling = run.nearest ? panels::Sampling::Nearest : panels::Sampling::Bilinear;
+  if (!run.feed.source.empty())
+    session->AttachFeed(std::make_unique<feed::Feed>(run.feed),
+                        [](const std::string& line) { std::cerr << line << "\n"; });
+  if (!run.script.empty()) {
+    session->PlayScript(run.script, demo::ModelScriptExtensions());
+  }
+  return session;
+}
+
+// A panel file's windows; gauges named alone are one window, "Panel".
+std::vector<ServedWindow> WindowsOf(const Session& session) {
+  std::vector<ServedWindow> windows;
+  for (const panels::PanelWindow& window : session.Layout()->Windows())
+    windows.push_back({window.config.number, window.config.ident, window.config.title,
+                       window.Width(), window.Height()});
+  if (session.PanelFile().empty())
+    for (ServedWindow& window : windows) {
+      window.ident.clear();
+      window.title = "Panel";
+    }
+  return windows;
+}
+
+// Seconds of the serving clock.
+double Seconds(Clock::time_point time) {
+  return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+Clock::time_point TimeOf(double seconds) {
+  return Clock::time_point(
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+}
 
 constexpr const char* kCookie = "panelhost_token";
 constexpr size_t kMostClients = 64;
@@ -197,8 +258,8 @@ struct Client {
 
 class Server {
  public:
-  Server(const ServeOptions& options, ServedPanel& panel)
-      : panel_(panel), windows_(panel.Windows()) {
+  Server(const ServeOptions& options, Session& session)
+      : session_(session), windows_(WindowsOf(session)) {
     token_ = options.tokenFile.empty() ? RandomToken() : ReadTokenFile(options.tokenFile);
     const auto [address, port] = SplitListen(options.listen);
     const std::string ports = address + ":" + std::to_string(port);
@@ -236,40 +297,22 @@ class Server {
     return "http://" + host_ + ":" + std::to_string(port_) + "/?token=" + token_;
   }
 
-  // Passes at the panel's rate until a stop signal; the queued work in between.
+  // Passes at the panel's rate until a stop signal (a press brings the next one forward); the
+  // queued work in between.
   void Run() {
-    const double rate = panel_.PassesPerSecond();
-    const auto interval =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / rate));
-    auto start = Clock::now();
-    uint64_t passes = 0;
+    session_.Advance(Seconds(Clock::now()));  // the clock starts here
     Publish();
     while (!StopSignal()) {
-      const auto now = Clock::now();
-      if (pressed_) {
-        // A press is answered by a pass at once when the next is more than a third of a pass
-        // away; the passes go on at their rate from this one.
-        pressed_ = false;
-        const auto next = start + interval * static_cast<int64_t>(passes + 1);
-        if (next - now > interval / 3) start = now - interval * static_cast<int64_t>(passes + 1);
-      }
-      const double elapsed = std::chrono::duration<double>(now - start).count();
-      const auto due = static_cast<uint64_t>(elapsed * rate + 1e-9);
-      if (due > passes) {
-        // A machine too slow for the rate skips passes instead of falling behind for ever.
-        passes = std::max(passes, due - std::min<uint64_t>(due, 3));
-        while (passes < due) {
-          panel_.Pass();
-          ++passes;
-        }
-        Publish();
-      }
-      const auto next = start + interval * static_cast<int64_t>(passes + 1);
+      const double now = Seconds(Clock::now());
+      bool passed = pressed_ && session_.PassSooner(now);
+      pressed_ = false;
+      passed = session_.Advance(now) > 0 || passed;
+      if (passed) Publish();
       std::deque<std::function<void()>> jobs;
       {
         std::unique_lock lock(jobsMutex_);
-        jobsChanged_.wait_until(lock, std::min(next, Clock::now() + std::chrono::milliseconds(200)),
-                                [&] { return !jobs_.empty(); });
+        const double next = std::min(session_.NextPassDue(), Seconds(Clock::now()) + 0.2);
+        jobsChanged_.wait_until(lock, TimeOf(next), [&] { return !jobs_.empty(); });
         jobs.swap(jobs_);
       }
       for (auto& job : jobs) job();
@@ -394,7 +437,7 @@ class Server {
     if (path == "/state") {
       auto promise = std::make_shared<std::promise<std::string>>();
       std::future<std::string> state = promise->get_future();
-      if (!Post([this, promise] { promise->set_value(panel_.StateJson() + "\n"); }) ||
+      if (!Post([this, promise] { promise->set_value(JsonText(session_.State(), 2) + "\n"); }) ||
           state.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         Send(connection, 503, "text/plain", "busy\n");
         return 503;
@@ -583,7 +626,8 @@ class Server {
     const bool posted = server->Post(
         [server, client, gone] {
           server->watchers_[client->window].erase(client);
-          for (uint32_t pointer : client->pointers) server->panel_.PointerUp(Key(*client, pointer));
+          for (uint32_t pointer : client->pointers)
+            server->session_.PointerUp(Key(*client, pointer));
           gone->set_value();
         },
         true);
@@ -603,20 +647,22 @@ class Server {
     if (!watchers_[client.window].contains(&client)) return;  // gone already
     switch (message.kind) {
       case ClientMessage::Kind::Down:
-        if (panel_.PointerDown(Key(client, message.pointer), client.window, message.x, message.y)) {
+        if (session_.PointerDown(Key(client, message.pointer), client.window, message.x,
+                                 message.y)) {
           client.pointers.insert(message.pointer);
           pressed_ = true;
         }
         break;
       case ClientMessage::Kind::Move:
         if (client.pointers.contains(message.pointer))
-          panel_.PointerMove(Key(client, message.pointer), message.x, message.y);
+          session_.PointerMove(Key(client, message.pointer), message.x, message.y);
         break;
       case ClientMessage::Kind::Up:
-        if (client.pointers.erase(message.pointer)) panel_.PointerUp(Key(client, message.pointer));
+        if (client.pointers.erase(message.pointer))
+          session_.PointerUp(Key(client, message.pointer));
         break;
       case ClientMessage::Kind::Hover: {
-        const int32_t cursor = panel_.CursorAt(client.window, message.x, message.y);
+        const int32_t cursor = session_.CursorAt(client.window, message.x, message.y);
         if (cursor != client.cursor) {
           client.cursor = cursor;
           client.Queue(nlohmann::json{{"cursor", cursor}}.dump());
@@ -628,14 +674,17 @@ class Server {
 
   // On the panel's thread, after each pass: every watched window's change, encoded once.
   void Publish() {
-    const std::string banner = panel_.StaleBanner();
-    const uint64_t sounds = panel_.SoundsPlayed();
+    const feed::Feed* feed = session_.LiveFeed();
+    const std::string banner = feed ? viewer::FeedBannerText(feed->Status()) : "";
+    // A sound started over (rewound while it played) is heard again as well.
+    const SoundCounts counts = session_.Current().Sound();
+    const uint64_t sounds = counts.plays + counts.rewinds;
     const bool played = sounds > soundsPlayed_;
     soundsPlayed_ = sounds;
     bool newSound = false;
     if (played) {
       // Each sound goes to a client once, before the first play of it.
-      const std::vector<uint8_t> wave = panel_.SoundWave();
+      const std::vector<uint8_t> wave = platform::LastPlayedSound();
       if (!wave.empty() && (!wave_ || wave_->compare(1, std::string::npos,
                                                      reinterpret_cast<const char*>(wave.data()),
                                                      wave.size()) != 0)) {
@@ -647,8 +696,10 @@ class Server {
     }
     for (auto& [number, clients] : watchers_) {
       if (clients.empty()) continue;
-      const std::span<const render::PixelRect> damage = panel_.Update(number);
-      const Framebuffer& picture = panel_.Picture(number);
+      const ServedWindow& window = *WindowNamed(std::to_string(number));
+      const Session::WindowPicture shown = session_.Picture(number, window.width, window.height);
+      const std::span<const render::PixelRect> damage = shown.damage;
+      const Framebuffer& picture = shown.picture;
       std::shared_ptr<const std::string> change, whole;
       if (!damage.empty())
         change = std::make_shared<const std::string>(EncodePicture(picture, damage));
@@ -680,7 +731,7 @@ class Server {
     }
   }
 
-  ServedPanel& panel_;
+  Session& session_;
   std::vector<ServedWindow> windows_;
   std::string token_;
   std::string host_;
@@ -732,8 +783,8 @@ int Serve(const ServeOptions& options) {
   if (chosen.panel.modules.empty() && chosen.panel.script.empty())
     chosen.panel.modules = {"Vexo_EADI", "QM_tharsis.throttles"};
   try {
-    std::unique_ptr<ServedPanel> panel = OpenServedPanel(chosen.panel);
-    Server server(chosen, *panel);
+    std::unique_ptr<Session> session = OpenSession(chosen.panel);
+    Server server(chosen, *session);
     std::cout << server.Url() << std::endl;
     if (SplitListen(chosen.listen).first != "127.0.0.1")
       std::cerr << "panelhost serve: listening on " << chosen.listen

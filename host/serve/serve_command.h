@@ -4,14 +4,24 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "host/serve/served_panel.h"
+#include "host/feed/feed.h"
 
 namespace CLI {
 class App;
 }
 
 namespace panel::serve {
+
+// The panel served: its session is the one every front end drives.
+struct ServedPanelRun {
+  std::vector<std::string> modules;  // gauge names or paths; or one panel file (.cfg)
+  std::filesystem::path script;      // played at the panel's pace
+  double passesPerSecond = 18.0;
+  bool nearest = false;
+  feed::FeedSettings feed;
+};
 
 struct ServeOptions {
   ServedPanelRun panel;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "host/core/error.h"
 #include "host/core/named_block.h"
@@ -90,6 +91,7 @@ void Session::ReloadPanelFile(const std::function<void(const panels::PanelLayout
   if (accept) accept(*reloaded);
   player_->Stop();
   held_.reset();
+  pointers_.clear();
   heldPlaced_ = nullptr;
   reloaded->Place(*panel_);
   scripting_->layout = std::move(reloaded);
@@ -135,15 +137,7 @@ void Session::Build() {
     scripting_->layout = panels::PanelLayout::Load(panelFile_, *panel_);
     scripting_->layout->Place(*panel_);
   } else {
-    // Gauges named without a panel file are a panel of one window, side by side as the gauge
-    // viewer shows them.
-    std::vector<GaugeSize> sizes;
-    for (const Gauge* gauge : panel_->Gauges()) sizes.push_back(gauge->Size());
-    std::vector<panels::Box> boxes;
-    for (const GaugeSlot& slot : LayOut(sizes).slots)
-      boxes.push_back({slot.left, 0, slot.size.width, slot.size.height});
-    scripting_->layout =
-        panels::PanelLayout::OfGauges(*panel_, "panelhost view", boxes, kGapColour);
+    LayOutGauges();
     // The window is the panel picture pixel for pixel: each box is its gauge's own size, and the
     // black below a shorter gauge is black, not a panel file's outside.
     scripting_->draw.sampling = panels::Sampling::Nearest;
@@ -153,6 +147,28 @@ void Session::Build() {
   // Draw once so the window has a picture before the clock starts.
   panel_->Pass();
   anchored_ = false;
+}
+
+void Session::LayOutGauges() {
+  // Gauges named without a panel file are a panel of one window, side by side as the gauge
+  // viewer shows them.
+  std::vector<GaugeSize> sizes;
+  for (const Gauge* gauge : panel_->Gauges()) sizes.push_back(gauge->Size());
+  std::vector<panels::Box> boxes;
+  for (const GaugeSlot& slot : LayOut(sizes).slots)
+    boxes.push_back({slot.left, 0, slot.size.width, slot.size.height});
+  scripting_->layout = panels::PanelLayout::OfGauges(*panel_, "panelhost view", boxes, kGapColour);
+}
+
+void Session::FollowLoadedGauges() {
+  if (!panelFile_.empty() || !scripting_->layout) return;
+  const std::vector<panels::PanelWindow>& windows = scripting_->layout->Windows();
+  if (!windows.empty() && windows[0].gauges.size() == panel_->Gauges().size()) return;
+  held_.reset();
+  heldPlaced_ = nullptr;
+  pointers_.clear();
+  kept_.clear();
+  LayOutGauges();
 }
 
 void Session::AttachFeed(std::unique_ptr<feed::Feed> feed,
@@ -168,6 +184,7 @@ void Session::AttachFeed(std::unique_ptr<feed::Feed> feed,
 
 void Session::Reset() {
   held_.reset();
+  pointers_.clear();
   heldPlaced_ = nullptr;
   kept_.clear();
   player_.reset();
@@ -239,8 +256,24 @@ int Session::Advance(double now) {
 
 void Session::Step() { OnePass(); }
 
+double Session::NextPassDue() const {
+  if (paused_) return std::numeric_limits<double>::infinity();
+  if (!anchored_) return -std::numeric_limits<double>::infinity();
+  return anchorTime_ + static_cast<double>(anchorPasses_ + 1) / (rate_ * speed_);
+}
+
+bool Session::PassSooner(double now) {
+  if (paused_ || !anchored_) return false;
+  if (NextPassDue() - now <= 1 / (3 * rate_ * speed_)) return false;
+  OnePass();
+  anchorTime_ = now;
+  anchorPasses_ = 0;
+  return true;
+}
+
 void Session::OnePass() {
   if (!player_->Pass()) panel_->Pass();
+  FollowLoadedGauges();
   ++passesMade_;
   Refresh();
 }
@@ -327,6 +360,7 @@ void Session::PlayScript(const std::filesystem::path& file, ScriptExtensions ext
   scriptNoted_ = ScriptPlayer::Status::Playing;
   reportNoted_ = 0;
   Note("script " + file.string() + " playing");
+  FollowLoadedGauges();
   CollectVariablesRead();
   Refresh();
 }

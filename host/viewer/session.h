@@ -103,6 +103,15 @@ class Session {
   bool PointerDown(int window, int32_t x, int32_t y);
   void PointerMove(int32_t x, int32_t y);
   void PointerUp();
+  // Pointers of their own beside that one (a web page's fingers and mice, by a key the front end
+  // keeps apart): each holds the gauge it pressed, and a press on a gauge another pointer already
+  // holds is ignored (returns false).
+  using PointerKey = uint64_t;
+  bool PointerDown(PointerKey pointer, int window, int32_t x, int32_t y);
+  void PointerMove(PointerKey pointer, int32_t x, int32_t y);
+  void PointerUp(PointerKey pointer);
+  // The cursor of the area under a window pixel (CursorNone where there is none).
+  int32_t CursorAt(int window, int32_t x, int32_t y) const;
 
   // The control lines every front end speaks on a session: set, bit, get, block, pause, run,
   // step, rate, speed and script. Returns the answer, or nothing when the verb is not one of
@@ -141,6 +150,12 @@ class Session {
   int Advance(double now);
   void Step();
   uint64_t Passes() const { return passesMade_; }
+  // When (on the window's clock) Advance makes the next pass: never while paused, at once before
+  // the clock has started.
+  double NextPassDue() const;
+  // A press is answered by a pass at once when the next is more than a third of a pass away;
+  // the passes go on at the rate from this one. Returns whether it made the pass.
+  bool PassSooner(double now);
 
   // The host variables that the placed gauges read, by id: the elements' sources and the records
   // the modules registered.
@@ -170,6 +185,10 @@ class Session {
 
  private:
   void Build();
+  // A session of gauges: one window of them side by side; laid out again when a script loads
+  // another.
+  void LayOutGauges();
+  void FollowLoadedGauges();
   void OnePass();
   void CollectVariablesRead();
 
@@ -206,6 +225,12 @@ class Session {
   std::optional<Held> held_;
   const panels::PlacedGauge* heldPlaced_ = nullptr;  // the box a window pointer drags in
   std::map<int, panels::KeptWindow> kept_;           // by window number
+  struct HeldPointer {
+    Gauge* gauge;
+    MouseArea* dragArea;  // null: the press took no drag
+    const panels::PlacedGauge* placed;
+  };
+  std::map<PointerKey, HeldPointer> pointers_;
 };
 
 }  // namespace panel::viewer

@@ -190,6 +190,43 @@ void Session::PointerUp() {
   heldPlaced_ = nullptr;
 }
 
+bool Session::PointerDown(PointerKey pointer, int window, int32_t x, int32_t y) {
+  PointerUp(pointer);
+  const panels::PanelWindow& on = scripting_->layout->FindWindow(std::to_string(window));
+  const auto hit = scripting_->layout->HitAt(*panel_, on, x, y);
+  if (!hit) return false;
+  for (const auto& [key, held] : pointers_)
+    if (held.gauge == hit->gauge) return false;
+  bool acted = panel_->Click(*hit->gauge, hit->point);
+  MouseArea* area = hit->gauge->HitArea(hit->point, LeftDrag);
+  if (area) {
+    pointers_[pointer] = HeldPointer{hit->gauge, area, hit->placed};
+    acted = panel_->DragTo(*hit->gauge, *area, hit->point) || acted;
+  }
+  if (acted && paused_) OnePass();
+  Refresh();
+  return true;
+}
+
+void Session::PointerMove(PointerKey pointer, int32_t x, int32_t y) {
+  const auto held = pointers_.find(pointer);
+  if (held == pointers_.end()) return;
+  const HeldPointer& h = held->second;
+  if (panel_->DragTo(*h.gauge, *h.dragArea,
+                     panels::PanelLayout::ToGauge(*h.placed, h.gauge->Size(), x, y)) &&
+      paused_)
+    OnePass();
+  Refresh();
+}
+
+void Session::PointerUp(PointerKey pointer) { pointers_.erase(pointer); }
+
+int32_t Session::CursorAt(int window, int32_t x, int32_t y) const {
+  const panels::PanelWindow& on = scripting_->layout->FindWindow(std::to_string(window));
+  const auto hit = scripting_->layout->HitAt(*panel_, on, x, y);
+  return hit ? hit->gauge->CursorAt(hit->point) : CursorNone;
+}
+
 nlohmann::ordered_json Session::State() const {
   nlohmann::ordered_json state = PanelState(*panel_);
   if (scripting_->layout) state["windows"] = scripting_->layout->Json(*panel_);

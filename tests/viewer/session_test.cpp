@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "host/core/error.h"
@@ -111,6 +112,31 @@ TEST(SessionWindows, GaugesWithoutAPanelFileAreOneWindowSideBySide) {
   EXPECT_EQ(session.State()["block"]["fdOn"], 1);
 }
 
+// Pointers of their own (a web page's fingers): each holds the gauge it pressed and drags it,
+// and a gauge held by one is refused to another until it lets go.
+TEST(SessionWindows, KeyedPointersHoldGaugesOfTheirOwn) {
+  Session session({kThrottles, kEadi}, 18, {});
+  const Session::PointerKey first = 1, second = (uint64_t{2} << 32) | 1;
+  ASSERT_TRUE(session.PointerDown(first, 0, 23, 80));  // lever 1
+  EXPECT_EQ(LastEvent(session).id, 0x1011Cu);
+  const size_t sent = session.Current().Events().size();
+  EXPECT_FALSE(session.PointerDown(second, 0, 162, 80)) << "the quadrant is held by the first";
+  EXPECT_EQ(session.Current().Events().size(), sent) << "a refused press sends nothing";
+  // The second takes the attitude director's flight director switch meanwhile.
+  ASSERT_TRUE(session.PointerDown(second, 0, 184 + 25, 90));
+  session.PointerMove(first, 23, 0);
+  EXPECT_EQ(LastEvent(session).value, 16383) << "the first still drags its lever";
+  session.PointerMove(second, 23, 400);
+  EXPECT_EQ(LastEvent(session).value, 16383) << "the second holds no drag on the quadrant";
+  session.PointerUp(first);
+  session.PointerMove(first, 23, 400);
+  EXPECT_EQ(LastEvent(session).value, 16383) << "a released pointer drags nothing";
+  ASSERT_TRUE(session.PointerDown(second, 0, 162, 80)) << "let go, the quadrant is free";
+  EXPECT_EQ(LastEvent(session).id, 0x1011Fu);
+  EXPECT_NE(session.CursorAt(0, 23, 80), CursorNone) << "a lever has its cursor";
+  EXPECT_EQ(session.CursorAt(0, 184 + 300, 500), CursorNone) << "below the attitude director";
+}
+
 TEST(SessionMouse, WhilePausedEachMouseActionIsFollowedByOnePass) {
   Session session({kEadi}, 18, {});
   const uint64_t start = session.Current().Passes();
@@ -185,6 +211,25 @@ TEST(SessionClock, PassesFollowThePanelRateAndAStallCausesNoBurst) {
   EXPECT_EQ(session.Advance(40), 0);
 }
 
+// A press is answered by a pass at once unless the next is due within a third of a pass; the
+// passes go on at the rate from there.
+TEST(SessionClock, APressBringsTheNextPassForward) {
+  Session session({kThrottles}, 18, {});
+  EXPECT_FALSE(session.PassSooner(5.0)) << "the clock has not started";
+  session.Advance(10.0);
+  EXPECT_DOUBLE_EQ(session.NextPassDue(), 10.0 + 1.0 / 18);
+  const uint64_t start = session.Passes();
+  EXPECT_TRUE(session.PassSooner(10.01));
+  EXPECT_EQ(session.Passes(), start + 1);
+  EXPECT_DOUBLE_EQ(session.NextPassDue(), 10.01 + 1.0 / 18);
+  EXPECT_EQ(session.Advance(10.06), 0) << "the next pass is a whole pass after the press";
+  EXPECT_FALSE(session.PassSooner(10.06)) << "the next is due within a third of a pass";
+  EXPECT_EQ(session.Advance(10.067), 1);
+  session.SetPaused(true, 11);
+  EXPECT_FALSE(session.PassSooner(11.01));
+  EXPECT_EQ(session.NextPassDue(), std::numeric_limits<double>::infinity());
+}
+
 class ScriptPlaying : public ::testing::Test {
  protected:
   std::filesystem::path Write(const std::string& text) {
@@ -233,6 +278,26 @@ TEST_F(ScriptPlaying, FailedExpectationsShowWhilePlayingAndAStopLeavesThePanelWo
   EXPECT_EQ(session.Current().Passes(), passes + 1);
   session.Press(0, {23, 80});
   EXPECT_EQ(LastEvent(session).value, 6143);
+}
+
+// A session of no gauges whose script loads them shows them side by side in its one window, as
+// they come.
+TEST_F(ScriptPlaying, TheGaugesAScriptLoadsAreLaidOutInTheWindow) {
+  Session session({}, 18, {});
+  session.SetPaused(true, 0);
+  session.PlayScript(Write("load QM_tharsis.throttles\nwait 1\nload Vexo_EADI\nwait 100\n"));
+  const int32_t quadrant = session.Current().Gauges().at(0)->Size().width;
+  ASSERT_EQ(session.Layout()->Windows().at(0).gauges.size(), 1u);
+  EXPECT_EQ(session.Layout()->Windows().at(0).Width(), quadrant);
+  ASSERT_TRUE(session.PointerDown(0, 23, 80));
+  EXPECT_EQ(LastEvent(session).id, 0x1011Cu);
+  while (session.Current().Gauges().size() < 2 && session.Player().Playing()) session.Step();
+  ASSERT_EQ(session.Layout()->Windows().at(0).gauges.size(), 2u);
+  const int32_t eadi = session.Current().Gauges().at(1)->Size().width;
+  const auto shown = session.Picture(0, quadrant + eadi, 400);
+  EXPECT_EQ(shown.picture.width, quadrant + eadi);
+  EXPECT_TRUE(session.PointerDown(0, quadrant + 25, 90))
+      << "the attitude director takes the pointer";
 }
 
 TEST_F(ScriptPlaying, ABadScriptIsRefusedWithItsLineAndPlaysNothing) {

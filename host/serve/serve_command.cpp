@@ -13,6 +13,7 @@
 #include <sys/random.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -696,8 +697,8 @@ class Server {
     }
     for (auto& [number, clients] : watchers_) {
       if (clients.empty()) continue;
-      const ServedWindow& window = *WindowNamed(std::to_string(number));
-      const Session::WindowPicture shown = session_.Picture(number, window.width, window.height);
+      const auto window = std::ranges::find(windows_, number, &ServedWindow::number);
+      const Session::WindowPicture shown = session_.Picture(number, window->width, window->height);
       const std::span<const render::PixelRect> damage = shown.damage;
       const Framebuffer& picture = shown.picture;
       std::shared_ptr<const std::string> change, whole;

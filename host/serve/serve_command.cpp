@@ -75,9 +75,10 @@ std::unique_ptr<Session> OpenSession(const ServedPanelRun& run) {
   if (!run.feed.source.empty())
     session->AttachFeed(std::make_unique<feed::Feed>(run.feed),
                         [](const std::string& line) { std::cerr << line << "\n"; });
-  if (!run.script.empty()) {
-    session->PlayScript(run.script, demo::ModelScriptExtensions());
-  }
+  // The session notes first why the shared block did not open; serve says it where it is seen.
+  if (!session->Current().Block() && !session->Log().empty())
+    std::cerr << "panelhost serve: " << session->Log().front().text << "\n";
+  if (!run.script.empty()) session->PlayScript(run.script, demo::ModelScriptExtensions());
   return session;
 }
 

@@ -3,6 +3,7 @@
 // and a stop by signal turned into its exit code.
 #include <filesystem>
 #include <iostream>
+#include <new>
 
 #include "host/cli/commands.h"
 #include "host/core/error.h"
@@ -61,6 +62,11 @@ int Stoppable(const std::function<int()>& command) {
   } catch (const std::filesystem::filesystem_error& error) {
     // Lookups take error codes; one that a library makes for us must not abort the process.
     std::cerr << "panelhost: " << Excerpt(error.what(), 1024) << "\n";
+    return 2;
+  } catch (const std::bad_alloc&) {
+    // Sizes from outside are bounded where they are read; what still does not fit ends here,
+    // unwound (gauges killed, block released), rather than aborting.
+    std::cerr << "panelhost: out of memory\n";
     return 2;
   }
   if (const int signal = StopSignal()) {

@@ -21,6 +21,14 @@
 
 #include "host/core/error.h"
 #include "host/core/replace_file.h"
+#if PANEL_HAVE_PNG
+#include <unistd.h>
+#elif PANEL_HAVE_STB_PNG
+#include <io.h>
+#endif
+#if PANEL_HAVE_PNG || PANEL_HAVE_STB_PNG
+#include "host/core/regular_file.h"
+#endif
 
 #if PANEL_HAVE_RENDERER
 #include "host/render/renderer.h"
@@ -67,6 +75,15 @@ void Compositor::Draw(const GaugeScene& scene, Framebuffer& frame) {
   }
 }
 #endif
+
+std::string PictureSizeProblem(int64_t width, int64_t height) {
+  if (width <= kLargestPictureSide && height <= kLargestPictureSide &&
+      width * height <= kLargestPictureArea)
+    return "";
+  return std::to_string(width) + "x" + std::to_string(height) +
+         " pixels, more than a picture may have (" + std::to_string(kLargestPictureSide) +
+         " a side, " + std::to_string(kLargestPictureArea) + " in all)";
+}
 
 std::string PicturesIncomplete() {
 #if PANEL_HAVE_RENDERER
@@ -151,10 +168,25 @@ void WritePng(const Framebuffer& frame, const std::filesystem::path& file, PngRo
 }
 
 Framebuffer ReadPng(const std::filesystem::path& file) {
+  std::string problem;
+  const int descriptor = OpenRegularFile(file, problem);
+  if (descriptor < 0) throw Error(file.string() + ": cannot read PNG: " + problem);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(::fdopen(descriptor, "rb"),
+                                                               std::fclose);
+  if (!stream) {
+    const std::string reason = std::strerror(errno);
+    ::close(descriptor);
+    throw Error(file.string() + ": cannot read PNG: " + reason);
+  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, file.c_str()))
+  if (!png_image_begin_read_from_stdio(&image, stream.get()))
     throw Error(file.string() + ": cannot read PNG: " + image.message);
+  // The header's size is checked before any pixel is made.
+  if (const std::string problem = PictureSizeProblem(image.width, image.height); !problem.empty()) {
+    png_image_free(&image);
+    throw Error(file.string() + ": cannot read PNG: it declares " + problem);
+  }
   image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
   Framebuffer frame(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height));
   if (!png_image_finish_read(&image, nullptr, frame.pixels.data(), 0, nullptr)) {
@@ -196,10 +228,26 @@ void WritePng(const Framebuffer& frame, const std::filesystem::path& file, PngRo
   ReplaceFile(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
+// stb is built with its PNG decoder only (host/windows/stb_implementation.c).
 Framebuffer ReadPng(const std::filesystem::path& file) {
+  std::string problem;
+  const int descriptor = OpenRegularFile(file, problem);
+  if (descriptor < 0) throw Error(file.string() + ": cannot read PNG: " + problem);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(::_fdopen(descriptor, "rb"),
+                                                               std::fclose);
+  if (!stream) {
+    const std::string reason = std::strerror(errno);
+    ::_close(descriptor);
+    throw Error(file.string() + ": cannot read PNG: " + reason);
+  }
   int width = 0, height = 0, channels = 0;
+  // The header's size is checked before any pixel is made.
+  if (stbi_info_from_file(stream.get(), &width, &height, &channels)) {
+    if (const std::string size = PictureSizeProblem(width, height); !size.empty())
+      throw Error(file.string() + ": cannot read PNG: it declares " + size);
+  }
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-      stbi_load(file.string().c_str(), &width, &height, &channels, 4), stbi_image_free);
+      stbi_load_from_file(stream.get(), &width, &height, &channels, 4), stbi_image_free);
   if (!pixels) throw Error(file.string() + ": cannot read PNG: " + stbi_failure_reason());
   Framebuffer frame(width, height);
   for (size_t i = 0; i < frame.pixels.size(); ++i) {

@@ -2,6 +2,7 @@
 // Composing a drawn scene into pixels, and PNG files of frames.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,10 +34,19 @@ std::string PicturesIncomplete();
 // rendered gauges; or none, smaller and twice as fast for pictures of flat fills and text.
 enum class PngRows { Filtered, Unfiltered };
 
+// The largest picture made from outside input (a panel's window, a placed gauge, an image file):
+// at most so many pixels a side and so many in all (64 megapixels, 256 MB of pixels).
+constexpr int64_t kLargestPictureSide = 16384;
+constexpr int64_t kLargestPictureArea = int64_t{64} << 20;
+// Why a picture of width x height pixels is not made ("WxH pixels, more than a picture may
+// have (...)"), or "" when it may be.
+std::string PictureSizeProblem(int64_t width, int64_t height);
+
 // Writes an opaque RGB PNG, creating the file's folder; throws Error naming the file.
 void WritePng(const Framebuffer& frame, const std::filesystem::path& file,
               PngRows rows = PngRows::Filtered);
-// Reads a PNG into 0xFFRRGGBB pixels; throws Error naming the file.
+// Reads a PNG into 0xFFRRGGBB pixels; throws Error naming the file, also for a file that is not
+// a regular one or a picture larger than PictureSizeProblem allows.
 Framebuffer ReadPng(const std::filesystem::path& file);
 
 }  // namespace panel

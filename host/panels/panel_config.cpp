@@ -281,6 +281,7 @@ class Interpreter {
       SizeMm size{Integer(entry, fields[0], "the width", 1, kFar), std::nullopt};
       if (fields.size() == 2) size.height = Integer(entry, fields[1], "the height", 1, kFar);
       window.sizeMm = size;
+      window.sizeMmLine = entry.line;
     } else if (key == "position") {
       window.position = Integer(entry, entry.value, "position", 0, 8);
     } else if (key == "visible") {

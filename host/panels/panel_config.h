@@ -41,6 +41,7 @@ struct WindowConfig {
   std::string file;  // background bitmap, in the panel's folder; empty: none
   int fileLine = 0;
   std::optional<SizeMm> sizeMm;
+  int sizeMmLine = 0;
   std::optional<int32_t> position;  // where the simulator first puts the window, 0..8
   bool visible = true;
   std::string ident;

@@ -2,15 +2,15 @@
 // Loading a panel file's windows and gauges, drawing its windows and mapping the mouse back.
 #include "host/panels/panel_layout.h"
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <charconv>
 #include <map>
 
 #include "host/core/error.h"
 #include "host/core/nearest.h"
+#include "host/core/picture.h"
 #include "host/core/regular_file.h"
+#include "host/panels/bitmap_file.h"
 
 namespace panel::panels {
 
@@ -23,17 +23,30 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-// Panel files come from a system whose file names ignore case: "Panel.BMP" finds panel.bmp.
+// Panel files come from a system whose file names ignore case: "Panel.BMP" finds panel.bmp. A
+// name that is there but cannot be looked at (a link loop, a folder not to be read) throws Error.
 std::optional<std::filesystem::path> FindInFolder(const std::filesystem::path& folder,
                                                   const std::string& name) {
   const std::filesystem::path exact = folder / name;
-  if (std::filesystem::is_regular_file(exact)) return exact;
+  auto refuse = [](const std::filesystem::path& file, const std::error_code& error) {
+    throw Error(file.string() + ": cannot read the bitmap: " + error.message());
+  };
   std::error_code error;
+  const auto status = std::filesystem::status(exact, error);
+  if (std::filesystem::exists(status)) return exact;  // the reader says if it is no bitmap
+  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    refuse(exact, error);
   const std::string wanted = Lower(name);
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-    if (Lower(entry.path().filename().string()) == wanted && entry.is_regular_file())
-      return entry.path();
-  return std::nullopt;
+  std::optional<std::filesystem::path> other;  // a match that is not a regular file
+  for (auto entry = std::filesystem::directory_iterator(folder, error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    if (Lower(entry->path().filename().string()) != wanted) continue;
+    std::error_code kind;
+    if (entry->is_regular_file(kind)) return entry->path();
+    if (kind) refuse(entry->path(), kind);
+    if (!other) other = entry->path();
+  }
+  return other;
 }
 
 std::string Where(const PanelConfig& config, int line) {
@@ -45,18 +58,20 @@ GaugeSize NaturalSize(const ModuleLibrary& library) {
   return root ? GaugeSize{root->width, root->height} : GaugeSize{0, 0};
 }
 
-Box PlacedBox(const GaugeLine& line, GaugeSize natural) {
-  Box box{line.x, line.y, natural.width, natural.height};
+// The box a gauge line gives, its size refused beyond what a picture may have.
+Box PlacedBox(const PanelConfig& config, const GaugeLine& line, GaugeSize natural) {
+  int64_t width = natural.width, height = natural.height;
   if (line.width) {
-    box.width = *line.width;
-    box.height =
+    width = *line.width;
+    height =
         line.height ? *line.height
         : natural.width > 0
-            ? static_cast<int32_t>(std::max<int64_t>(
-                  1, (int64_t{*line.width} * natural.height + natural.width / 2) / natural.width))
-            : *line.width;
+            ? std::max<int64_t>(1, (width * natural.height + natural.width / 2) / natural.width)
+            : width;
   }
-  return box;
+  if (const std::string problem = PictureSizeProblem(width, height); !problem.empty())
+    throw Error(Where(config, line.line) + "the placed gauge would be " + problem);
+  return {line.x, line.y, static_cast<int32_t>(width), static_cast<int32_t>(height)};
 }
 
 bool Inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
@@ -140,23 +155,15 @@ int NumberOf(const std::string& key) {
 
 }  // namespace
 
-Framebuffer ReadBitmap(const std::filesystem::path& file) {
-  int width = 0, height = 0, channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-      stbi_load(file.string().c_str(), &width, &height, &channels, 4), stbi_image_free);
-  if (!pixels) throw Error(file.string() + ": cannot read the bitmap: " + stbi_failure_reason());
-  Framebuffer frame(width, height);
-  for (size_t i = 0; i < frame.pixels.size(); ++i) {
-    const stbi_uc* rgba = pixels.get() + i * 4;
-    frame.pixels[i] = 0xFF000000u | uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 | rgba[2];
-  }
-  return frame;
+std::unique_ptr<PanelLayout> PanelLayout::Load(const std::filesystem::path& file, Panel& panel) {
+  return Load(ReadPanelConfig(file), panel);
 }
 
-std::unique_ptr<PanelLayout> PanelLayout::Load(const std::filesystem::path& file, Panel& panel) {
+std::unique_ptr<PanelLayout> PanelLayout::Load(PanelConfig read, Panel& panel) {
   auto layout = std::make_unique<PanelLayout>();
-  layout->config_ = ReadPanelConfig(file);
+  layout->config_ = std::move(read);
   const PanelConfig& config = layout->config_;
+  const std::filesystem::path& file = config.file;
   const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
   std::error_code unplaced;
   const std::filesystem::path absoluteFolder = std::filesystem::absolute(folder, unplaced);
@@ -167,17 +174,17 @@ std::unique_ptr<PanelLayout> PanelLayout::Load(const std::filesystem::path& file
   for (const WindowConfig& windowConfig : config.windows)
     for (const GaugeLine& line : windowConfig.gauges)
       modules[&line] = ResolveModule(config, line, gaugeFolders);
+  int64_t pixels = 0;  // in every window so far
 
   for (const WindowConfig& windowConfig : config.windows) {
     PanelWindow window;
     window.config = windowConfig;
+    int sizeLine = windowConfig.fileLine;  // the line that gives the window its size
     if (!windowConfig.file.empty()) {
-      auto found = FindInFolder(folder, windowConfig.file);
-      if (!found)
-        throw Error(Where(config, windowConfig.fileLine) + "no bitmap " +
-                    (folder / windowConfig.file).string());
-      window.bitmap = *found;
       try {
+        auto found = FindInFolder(folder, windowConfig.file);
+        if (!found) throw Error("no bitmap " + (folder / windowConfig.file).string());
+        window.bitmap = *found;
         window.background = ReadBitmap(*found);
       } catch (const Error& error) {
         throw Error(Where(config, windowConfig.fileLine) + error.what());
@@ -195,25 +202,50 @@ std::unique_ptr<PanelLayout> PanelLayout::Load(const std::filesystem::path& file
         throw Error(Where(config, line.line) + "unknown gauge " + line.gauge + ": " +
                     library->FileName() + " holds gauge " + std::string(library->GaugeName()));
       window.gauges.push_back(
-          {line, NumberOf(line.key), library, PlacedBox(line, NaturalSize(*library))});
+          {line, NumberOf(line.key), library, PlacedBox(config, line, NaturalSize(*library))});
     }
     if (windowConfig.file.empty()) {
       // Without a background the window spans its size_mm, else the gauges on it; a size_mm of
       // one number is the width, its height in the proportions of the box around the gauges.
-      int32_t width = 0, height = 0;
+      int64_t width = 0, height = 0;
       if (windowConfig.sizeMm && windowConfig.sizeMm->height) {
         width = windowConfig.sizeMm->width;
         height = *windowConfig.sizeMm->height;
       } else if (windowConfig.sizeMm) {
         const auto [extentWidth, extentHeight] = GaugeExtent(config, windowConfig, window.gauges);
         width = windowConfig.sizeMm->width;
-        height = static_cast<int32_t>(std::clamp<int64_t>(
-            (int64_t{width} * extentHeight + extentWidth / 2) / extentWidth, 1, 1'000'000));
+        height = std::clamp<int64_t>(
+            (int64_t{width} * extentHeight + extentWidth / 2) / extentWidth, 1, 1'000'000);
       } else {
         std::tie(width, height) = GaugeExtent(config, windowConfig, window.gauges);
       }
-      window.background = Framebuffer(width, height, 0xFF000000u);
+      // Refused at the line that gives the size: size_mm, else the gauge reaching farthest.
+      int line = windowConfig.sizeMmLine;
+      std::string what = "size_mm makes a window of ";
+      if (!windowConfig.sizeMm) {
+        what = "the gauges reach to a window of ";
+        int64_t farthest = 0;
+        for (const PlacedGauge& placed : window.gauges) {
+          const int64_t reach = std::max(int64_t{placed.box.x} + placed.box.width,
+                                         int64_t{placed.box.y} + placed.box.height);
+          if (reach > farthest) {
+            farthest = reach;
+            line = placed.line.line;
+          }
+        }
+      }
+      if (const std::string problem = PictureSizeProblem(width, height); !problem.empty())
+        throw Error(Where(config, line) + what + problem);
+      sizeLine = line;
+      window.background =
+          Framebuffer(static_cast<int32_t>(width), static_cast<int32_t>(height), 0xFF000000u);
     }
+    // Many windows of the largest size would be gigabytes from a short file.
+    pixels += int64_t{window.Width()} * window.Height();
+    if (pixels > kLargestPictureArea)
+      throw Error(Where(config, sizeLine) + "the panel's windows up to this one hold " +
+                  std::to_string(pixels) + " pixels, more than the " +
+                  std::to_string(kLargestPictureArea) + " all its windows may have");
     layout->windows_.push_back(std::move(window));
   }
   return layout;

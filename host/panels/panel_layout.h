@@ -42,6 +42,8 @@ class PanelLayout {
   // Reads the panel file and its bitmaps and opens every module it names (once per file: a gauge
   // placed twice is one module, its state shared). Throws Error "FILE:LINE: what".
   static std::unique_ptr<PanelLayout> Load(const std::filesystem::path& file, Panel& panel);
+  // The same for a panel file already read; its bitmaps are looked for beside `config.file`.
+  static std::unique_ptr<PanelLayout> Load(PanelConfig config, Panel& panel);
 
   // One window of the gauges already installed on `panel`, in the panel's order, each at its box
   // (the gauges named on a command line, without a panel file), over `fill`, 0xRRGGBB (not pure
@@ -86,8 +88,5 @@ class PanelLayout {
   PanelConfig config_;
   std::vector<PanelWindow> windows_;
 };
-
-// A background bitmap as 0xFFRRGGBB pixels (stb_image's BMP decoder); throws Error naming it.
-Framebuffer ReadBitmap(const std::filesystem::path& file);
 
 }  // namespace panel::panels

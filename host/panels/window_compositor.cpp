@@ -120,13 +120,16 @@ void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sam
   const Span columns = Clip(left, width, within.left, within.right);
   const Span rows = Clip(top, height, within.top, within.bottom);
   if (columns.first >= columns.last || rows.first >= rows.last) return;
+  // Row y's first written pixel, (left + columns.first, top + y): inside `out`, however far left
+  // or up the box starts, so no pointer is ever formed outside the picture.
   auto target = [&](int32_t y) {
-    return &out.pixels[static_cast<size_t>(top + y) * out.width + static_cast<size_t>(left)];
+    return out.pixels.data() + static_cast<size_t>(top + y) * static_cast<size_t>(out.width) +
+           static_cast<size_t>(left + columns.first);
   };
   auto source = [&](int32_t y) { return &picture.pixels[static_cast<size_t>(y) * picture.width]; };
   if (width == picture.width && height == picture.height) {
     for (int32_t y = rows.first; y < rows.last; ++y)
-      std::copy(source(y) + columns.first, source(y) + columns.last, target(y) + columns.first);
+      std::copy(source(y) + columns.first, source(y) + columns.last, target(y));
     return;
   }
   if (sampling == Sampling::Nearest) {
@@ -136,7 +139,7 @@ void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sam
       const uint32_t* row = source(down[static_cast<size_t>(y)]);
       uint32_t* into = target(y);
       for (int32_t x = columns.first; x < columns.last; ++x)
-        into[x] = row[across[static_cast<size_t>(x)]];
+        into[x - columns.first] = row[across[static_cast<size_t>(x)]];
     }
     return;
   }
@@ -189,7 +192,7 @@ void ResampleInto(const Framebuffer& picture, int32_t width, int32_t height, Sam
     }
     const uint32_t* above = slots[upper];
     const uint32_t* below = slots[lower];
-    uint32_t* into = target(y) + columns.first;
+    uint32_t* into = target(y);
     int32_t i = 0;
     if (level == render::SimdLevel::Avx2)
       i = simd::MixDownAvx2(above, below, row.weight, into, count);

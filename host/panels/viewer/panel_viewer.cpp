@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "host/core/control_lines.h"
@@ -375,6 +376,8 @@ class PanelViewer {
         std::cerr << "panelhost view: reloaded " << run_.panelFile.string() << "\n";
       } catch (const Error& error) {
         std::cerr << "panelhost view: " << error.what() << "\n";
+      } catch (const std::bad_alloc&) {
+        std::cerr << "panelhost view: " << run_.panelFile.string() << ": out of memory\n";
       }
     }
     if (scriptChanged) {

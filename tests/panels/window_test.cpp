@@ -18,6 +18,7 @@
 #include "host/core/picture.h"
 #include "tests/support/pictures.h"
 #include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
 #include "tests/viewer/x_display.h"
 
 namespace panel::test {
@@ -316,6 +317,29 @@ TEST_F(PanelViewerWindows, TheInspectorOpensOnIAndItsEditsReachThePanel) {
   // Keys typed into the inspector are its own: the panel windows are still open.
   EXPECT_NE(viewer_->Ask("windows").find(" 1="), std::string::npos);
   EXPECT_TRUE(viewer_->Running());
+}
+
+TEST_F(PanelViewerWindows, AReloadThatAsksTooMuchOrLeadsNowhereKeepsThePanelAndSaysWhere) {
+  const std::filesystem::path errors = folder_.Path() / "viewer.stderr";
+  std::filesystem::create_symlink("loop.bmp", folder_.Path() / "loop.bmp");
+  const std::string header = "[Window Titles]\nWindow00=Main Panel\n[Window00]\n";
+  struct Case {
+    std::string lines;
+    std::string says;
+  } cases[] = {
+      {"size_mm=1000000,1000000\n",
+       panelFile_.string() + ":4: size_mm makes a window of 1000000x1000000 pixels"},
+      {"file=loop.bmp\n", panelFile_.string() + ":4: " + (folder_.Path() / "loop.bmp").string() +
+                              ": cannot read the bitmap: Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::ofstream(panelFile_) << header << c.lines;
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(errors).find(c.says) != std::string::npos; }, 15s))
+        << ReadFile(errors);
+    EXPECT_TRUE(viewer_->Running());
+    EXPECT_EQ(State()["windows"][0]["gauges"][0]["box"][0], 20) << "the panel did not stay";
+  }
 }
 
 TEST_F(PanelViewerWindows, APlayingScriptPlaysAgainWhenItChanges) {

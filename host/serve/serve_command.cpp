@@ -625,8 +625,9 @@ class Server {
     // The panel's thread lets go of it; its held pointers are released.
     auto gone = std::make_shared<std::promise<void>>();
     std::future<void> done = gone->get_future();
+    // The job holds the only promise: dropped unrun, it leaves the future ready at once.
     const bool posted = server->Post(
-        [server, client, gone] {
+        [server, client, gone = std::move(gone)] {
           server->watchers_[client->window].erase(client);
           for (uint32_t pointer : client->pointers)
             server->session_.PointerUp(Key(*client, pointer));

@@ -119,6 +119,33 @@ class PanelViewerWindows : public ::testing::Test {
     return {wx, wy};
   }
 
+  // A press at `from`, a move halfway, then to `to` and a release, in window `id`'s own pixels,
+  // through the display's real pointer. The tool's exit code.
+  int Drag(const std::string& id, std::pair<int, int> from, std::pair<int, int> to) {
+    return display_
+        ->Tool({"/usr/bin/xdotool",
+                "mousemove",
+                "--window",
+                id,
+                std::to_string(from.first),
+                std::to_string(from.second),
+                "mousedown",
+                "1",
+                "mousemove",
+                "--window",
+                id,
+                std::to_string(to.first),
+                std::to_string((from.second + to.second) / 2),
+                "mousemove",
+                "--window",
+                id,
+                std::to_string(to.first),
+                std::to_string(to.second),
+                "mouseup",
+                "1"})
+        .exitCode;
+  }
+
   nlohmann::json State() {
     const std::string answer = viewer_->Ask("state");
     return answer.starts_with("ok ") ? nlohmann::json::parse(answer.substr(3))
@@ -150,29 +177,7 @@ TEST_F(PanelViewerWindows, TwoWindowsShowTheirPanelsAndShareTheDraggedLever) {
   // (23, 128) to (23, 40), as in the gauge's own pixels.
   const auto press = Where("1", 34, 192);
   const auto top = Where("1", 34, 60);
-  ASSERT_EQ(display_
-                ->Tool({"/usr/bin/xdotool",
-                        "mousemove",
-                        "--window",
-                        ids_[1],
-                        std::to_string(press.first),
-                        std::to_string(press.second),
-                        "mousedown",
-                        "1",
-                        "mousemove",
-                        "--window",
-                        ids_[1],
-                        std::to_string(top.first),
-                        std::to_string((press.second + top.second) / 2),
-                        "mousemove",
-                        "--window",
-                        ids_[1],
-                        std::to_string(top.first),
-                        std::to_string(top.second),
-                        "mouseup",
-                        "1"})
-                .exitCode,
-            0);
+  ASSERT_EQ(Drag(ids_[1], press, top), 0);
   // Row 40 of the 160-row quadrant: (160 - 40) * 20479 / 160 - 4096.
   ASSERT_TRUE(WaitFor([&] { return State()["variables"]["128"] == 11263; }))
       << "the drag did not reach engine 1's throttle: " << State()["variables"];
@@ -206,29 +211,7 @@ TEST_F(PanelViewerWindows, ALeverDraggedBelowItsBoxReachesItsStop) {
     SCOPED_TRACE(c.toY);
     const auto press = Where("0", 43, 228);
     const auto end = Where("0", 43, c.toY);
-    ASSERT_EQ(display_
-                  ->Tool({"/usr/bin/xdotool",
-                          "mousemove",
-                          "--window",
-                          ids_[0],
-                          std::to_string(press.first),
-                          std::to_string(press.second),
-                          "mousedown",
-                          "1",
-                          "mousemove",
-                          "--window",
-                          ids_[0],
-                          std::to_string(end.first),
-                          std::to_string((press.second + end.second) / 2),
-                          "mousemove",
-                          "--window",
-                          ids_[0],
-                          std::to_string(end.first),
-                          std::to_string(end.second),
-                          "mouseup",
-                          "1"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(Drag(ids_[0], press, end), 0);
     ASSERT_TRUE(WaitFor([&] { return State()["variables"]["128"] == c.throttle; }))
         << "the drag did not reach the stop: " << State()["variables"]["128"];
   }

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
 // serve_coding_bench: what each way of sending a served window's changed rectangles costs over a
 // panel script (by default the demo's approach): bytes per second of panel time and CPU time per
-// pass, for the deflated RGBA rows the server sends, PNG and lossless WebP.
+// pass, for the message the server sends (deflated RGBA rows; min and median of five flights),
+// deflate at level 6, PNG and lossless WebP.
 //   serve_coding_bench [SCRIPT] [PASSES]
 #include <png.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,56 +74,109 @@ size_t Webp(const std::vector<uint8_t>& rgba, int width, int height) {
   return bytes;
 }
 
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A way of coding a pass's changed rectangles: the bytes it gives for them.
+struct Way {
+  const char* name;
+  std::function<size_t(const Framebuffer&, std::span<const PixelRect>)> encode;
+  size_t bytes = 0;
+  double seconds = 0;
+};
+
+size_t EachRectangle(const std::function<size_t(const Framebuffer&, const PixelRect&)>& code,
+                     const Framebuffer& picture, std::span<const PixelRect> rects) {
+  size_t bytes = 0;
+  for (const PixelRect& rect : rects) bytes += code(picture, rect);
+  return bytes;
+}
+
+// Flies the script once in the session panelhost serve drives and gives each way every pass's
+// changed rectangles; returns how many rectangles there were.
+size_t Fly(const std::string& script, int passes, double rate, std::vector<Way>& ways) {
+  panel::viewer::Session session({}, rate, {});
+  session.PlayScript(script, panel::demo::ModelScriptExtensions());
+  const int window = session.Layout()->Windows().at(0).config.number;
+  size_t rects = 0;
+  for (int pass = 0; pass < passes; ++pass) {
+    session.Step();
+    const panel::panels::PanelWindow& served = session.Layout()->Windows().at(0);
+    const auto shown = session.Picture(window, served.Width(), served.Height());
+    rects += shown.damage.size();
+    for (Way& way : ways) {
+      const double start = CpuSeconds();
+      way.bytes += way.encode(shown.picture, shown.damage);
+      way.seconds += CpuSeconds() - start;
+    }
+  }
+  return rects;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string script = argc > 1 ? argv[1] : PANEL_BENCH_APPROACH;
+  std::error_code ignored;
+  const std::string script =
+      std::filesystem::absolute(argc > 1 ? argv[1] : PANEL_BENCH_APPROACH, ignored).string();
   const int passes = argc > 2 ? std::atoi(argv[2]) : 1800;
   constexpr double kRate = 18;
+  constexpr int kFlights = 5;
+  // The instrument finds its click sound relative to the folder the host runs in.
+  if (std::filesystem::exists(std::filesystem::path(PANEL_BENCH_RUN_DIR) / "Sound", ignored))
+    std::filesystem::current_path(PANEL_BENCH_RUN_DIR, ignored);
+  if (passes <= 0) {
+    std::cerr << "serve_coding_bench [SCRIPT] [PASSES]: PASSES must be a whole number above 0\n";
+    return 2;
+  }
   try {
-    // The session panelhost serve drives, with the script's gauges side by side in one window.
-    panel::viewer::Session session({}, kRate, {});
-    session.PlayScript(script, panel::demo::ModelScriptExtensions());
-    const int window = session.Layout()->Windows().at(0).config.number;
-    struct Way {
-      const char* name;
-      std::function<size_t(const Framebuffer&, const PixelRect&)> encode;
-      size_t bytes = 0;
-      double seconds = 0;
-    };
-    std::vector<Way> ways = {
-        {"deflated RGBA (level 1, sent)",
-         [](const Framebuffer& f, const PixelRect& r) { return Deflated(Rgba(f, r), 1); }},
+    // What the server sends (one message a pass, timed over five flights), and the ways it was
+    // chosen against (timed over the first).
+    std::vector<Way> others = {
         {"deflated RGBA (level 6)",
-         [](const Framebuffer& f, const PixelRect& r) { return Deflated(Rgba(f, r), 6); }},
+         [](const Framebuffer& f, std::span<const PixelRect> r) {
+           return EachRectangle([](auto& p, auto& q) { return Deflated(Rgba(p, q), 6); }, f, r);
+         }},
         {"PNG (level 1)",
-         [](const Framebuffer& f, const PixelRect& r) {
-           return Png(Rgba(f, r), int(r.right - r.left), int(r.bottom - r.top));
+         [](const Framebuffer& f, std::span<const PixelRect> r) {
+           return EachRectangle(
+               [](auto& p, auto& q) {
+                 return Png(Rgba(p, q), int(q.right - q.left), int(q.bottom - q.top));
+               },
+               f, r);
          }},
         {"lossless WebP",
-         [](const Framebuffer& f, const PixelRect& r) {
-           return Webp(Rgba(f, r), int(r.right - r.left), int(r.bottom - r.top));
+         [](const Framebuffer& f, std::span<const PixelRect> r) {
+           return EachRectangle(
+               [](auto& p, auto& q) {
+                 return Webp(Rgba(p, q), int(q.right - q.left), int(q.bottom - q.top));
+               },
+               f, r);
          }},
     };
-    size_t rects = 0;
-    for (int pass = 0; pass < passes; ++pass) {
-      session.Step();
-      const panel::panels::PanelWindow& served = session.Layout()->Windows().at(0);
-      const auto shown = session.Picture(window, served.Width(), served.Height());
-      const auto damage = shown.damage;
-      const Framebuffer& picture = shown.picture;
-      rects += damage.size();
-      for (Way& way : ways)
-        for (const PixelRect& rect : damage) {
-          const std::clock_t start = std::clock();
-          way.bytes += way.encode(picture, rect);
-          way.seconds += double(std::clock() - start) / CLOCKS_PER_SEC;
-        }
+    const auto sent = [](const Framebuffer& f, std::span<const PixelRect> r) {
+      return panel::serve::EncodePicture(f, r).size();
+    };
+    std::vector<double> perPass;
+    size_t sentBytes = 0, rects = 0;
+    for (int flight = 0; flight < kFlights; ++flight) {
+      std::vector<Way> ways = {{"sent", sent}};
+      rects = Fly(script, passes, kRate, ways);
+      perPass.push_back(ways[0].seconds * 1000 / passes);
+      sentBytes = ways[0].bytes;
     }
+    Fly(script, passes, kRate, others);
     const double panelSeconds = passes / kRate;
+    std::sort(perPass.begin(), perPass.end());
     std::printf("%d passes (%.0f s of panel time), %zu rectangles\n", passes, panelSeconds, rects);
-    for (const Way& way : ways)
-      std::printf("%-32s %9.1f kB/s  %7.3f ms CPU a pass\n", way.name,
+    std::printf("%-34s %9.1f kB/s  %7.3f ms CPU a pass (min of %d flights), %.3f (median)\n",
+                "sent: deflated RGBA (level 1)", sentBytes / panelSeconds / 1000, perPass.front(),
+                kFlights, perPass[perPass.size() / 2]);
+    for (const Way& way : others)
+      std::printf("%-34s %9.1f kB/s  %7.3f ms CPU a pass (one flight)\n", way.name,
                   way.bytes / panelSeconds / 1000, way.seconds * 1000 / passes);
   } catch (const panel::Error& error) {
     std::cerr << error.what() << "\n";

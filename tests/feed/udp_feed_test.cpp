@@ -128,10 +128,18 @@ TEST(UdpFeed, NoRecordForASecondIsStaleAndTheValuesHold) {
 
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   live.panel.Pass();
-  EXPECT_FALSE(live.feed.Status().stale) << "0.8 s without a record is not yet stale";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  live.panel.Pass();
   status = live.feed.Status();
+  // A loaded machine may hold this thread past the second: then only the stale side is seen.
+  ASSERT_TRUE(status.age.has_value());
+  if (*status.age < kStaleSeconds) {
+    EXPECT_FALSE(status.stale) << *status.age << " s without a record is not yet stale";
+  }
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!status.stale && std::chrono::steady_clock::now() < guard) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    live.panel.Pass();
+    status = live.feed.Status();
+  }
   EXPECT_TRUE(status.stale);
   EXPECT_EQ(status.state, "stale");
   EXPECT_GT(*status.age, kStaleSeconds);

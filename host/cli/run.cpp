@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// panelhost run: load a script, run it, report failed expectations and the state.
+// panelhost run: play a script through on a session without a window, report failed
+// expectations and the state.
 #include <algorithm>
 #include <iostream>
 #include <system_error>
@@ -7,12 +8,10 @@
 #include "host/cli/commands.h"
 #include "host/core/error.h"
 #include "host/core/install_layout.h"
-#include "host/core/named_block.h"
-#include "host/core/script.h"
 #include "host/core/state_json.h"
 #include "host/demo/model_command.h"
 #include "host/feed/feed.h"
-#include "host/panels/script_verbs.h"
+#include "host/viewer/session.h"
 
 namespace panel::cli {
 
@@ -53,44 +52,30 @@ int Run(const std::filesystem::path& scriptFile, bool printJson, bool traceServi
         const feed::FeedSettings& feedSettings, const std::filesystem::path& asked) {
   try {
     const std::filesystem::path outputs = OutputFolder(scriptFile, asked);
-    PanelOptions options;
-    options.recordServiceCalls = traceServices;
-    Panel panel(options);
+    // The session every viewer and serve drive, without a window: the script is played through
+    // by the same player, at its own times and as fast as the passes go.
+    const std::unique_ptr<viewer::Session> session = viewer::Session::Headless(traceServices);
     // The script's block lines and the JSON state see the block the instruments and their
     // siblings share; without one the script may still run, only its block lines are refused.
-    try {
-      panel.AttachBlock(NamedBlock::Open());
-    } catch (const Error& error) {
-      std::cerr << "panelhost run: " << error.what() << "\n";
-    }
-    std::unique_ptr<feed::Feed> feed;
-    if (!feedSettings.source.empty()) {
-      feed = std::make_unique<feed::Feed>(feedSettings);
-      feed->ReportRefusalsTo([](const std::string& line) { std::cerr << line << "\n"; });
-      feed->Attach(panel, feed->RealTime());
-    }
-    ScriptExtensions extensions = demo::ModelScriptExtensions();
-    auto panelFile = std::make_shared<panels::PanelScripting>();
-    panels::AddPanelVerbs(extensions, panel, panelFile);
-    const Script script = Script::Load(scriptFile, panel, extensions, outputs);
+    if (!session->BlockProblem().empty())
+      std::cerr << "panelhost run: " << session->BlockProblem() << "\n";
+    if (!feedSettings.source.empty())
+      session->AttachFeed(std::make_unique<feed::Feed>(feedSettings),
+                          [](const std::string& line) { std::cerr << line << "\n"; });
     int failed = 0;
     try {
-      failed = script.Run(panel, std::cerr);
+      failed = session->RunScript(scriptFile, demo::ModelScriptExtensions(), outputs, std::cerr);
     } catch (const Error& error) {
       std::cerr << error.what() << "\n";
       return 2;
     }
     if (!outputs.empty())
-      for (const std::filesystem::path& file : script.Outputs())
+      for (const std::filesystem::path& file : session->Player().Outputs())
         std::cerr << "panelhost run: wrote " << file.string() << "\n";
+    Panel& panel = session->Current();
     if (traceServices)
       for (const ServiceCall& call : panel.ServiceCalls()) std::cerr << call.Describe() << "\n";
-    if (printJson) {
-      nlohmann::ordered_json state = PanelState(panel);
-      if (feed) state["feed"] = feed::StatusJson(feed->Status());
-      if (panelFile->layout) state["windows"] = panelFile->layout->Json(panel);
-      std::cout << JsonText(state, 2) << "\n";
-    }
+    if (printJson) std::cout << JsonText(session->State(), 2) << "\n";
     // Only the modules' going cuts a sound short: a click made by the last line is heard whole.
     panel.LetSoundsEnd();
     return failed == 0 ? 0 : 1;

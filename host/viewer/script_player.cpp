@@ -6,6 +6,7 @@
 #include <streambuf>
 
 #include "host/core/error.h"
+#include "host/core/stop_signal.h"
 
 namespace panel::viewer {
 
@@ -16,10 +17,12 @@ struct StopScript {};
 
 }  // namespace
 
-// Failed expectations land in the report as the script writes them, so they show while it plays.
+// Failed expectations land in the report as the script writes them, so they show while it plays;
+// a script played through also hands them on to its front end's stream at once.
 class ScriptPlayer::ReportSink final : public std::streambuf {
  public:
-  explicit ReportSink(ScriptPlayer& player) : player_(player) {}
+  explicit ReportSink(ScriptPlayer& player, std::ostream* echo = nullptr)
+      : player_(player), echo_(echo) {}
 
  protected:
   int overflow(int c) override {
@@ -29,13 +32,18 @@ class ScriptPlayer::ReportSink final : public std::streambuf {
     return c;
   }
   std::streamsize xsputn(const char* text, std::streamsize count) override {
-    std::lock_guard lock(player_.mutex_);
-    player_.report_.append(text, static_cast<size_t>(count));
+    {
+      std::lock_guard lock(player_.mutex_);
+      player_.report_.append(text, static_cast<size_t>(count));
+    }
+    if (echo_) echo_->write(text, count);
     return count;
   }
+  int sync() override { return echo_ && !echo_->flush() ? -1 : 0; }
 
  private:
   ScriptPlayer& player_;
+  std::ostream* echo_;
 };
 
 ScriptPlayer::ScriptPlayer(Panel& panel)
@@ -45,11 +53,13 @@ ScriptPlayer::ScriptPlayer(Panel& panel)
 
 ScriptPlayer::~ScriptPlayer() { Stop(); }
 
-void ScriptPlayer::Start(const std::filesystem::path& file, const ScriptExtensions& extensions) {
+void ScriptPlayer::Start(const std::filesystem::path& file, const ScriptExtensions& extensions,
+                         const std::filesystem::path& outputs) {
   Stop();
-  auto script = std::make_shared<const Script>(Script::Load(file, panel_, extensions));
+  auto script = std::make_shared<const Script>(Script::Load(file, panel_, extensions, outputs));
   std::unique_lock lock(mutex_);
   file_ = file;
+  script_ = script;
   report_.clear();
   failed_ = 0;
   passes_ = 0;
@@ -59,6 +69,51 @@ void ScriptPlayer::Start(const std::filesystem::path& file, const ScriptExtensio
   stopping_ = false;
   worker_ = std::thread([this, script] { Worker(script); });
   WaitWhileRunning(lock);
+}
+
+int ScriptPlayer::PlayThrough(const std::filesystem::path& file, const ScriptExtensions& extensions,
+                              const std::filesystem::path& outputs, std::ostream& failures) {
+  Stop();
+  auto script = std::make_shared<const Script>(Script::Load(file, panel_, extensions, outputs));
+  {
+    std::lock_guard lock(mutex_);
+    file_ = file;
+    script_ = script;
+    report_.clear();
+    failed_ = 0;
+    passes_ = 0;
+    status_ = Status::Playing;
+    scriptThread_ = std::this_thread::get_id();
+    through_ = true;
+  }
+  ReportSink sink(*this, &failures);
+  std::ostream reported(&sink);
+  auto end = [this](Status status, int failed) {
+    std::lock_guard lock(mutex_);
+    through_ = false;
+    scriptThread_ = {};
+    failed_ = failed;
+    status_ = status;
+  };
+  try {
+    const int failed = script->Run(panel_, reported);
+    end(failed > 0 ? Status::Failed : Status::Finished, failed);
+    return failed;
+  } catch (const Error& error) {
+    {
+      std::lock_guard lock(mutex_);
+      report_ += error.what();
+      report_ += "\n";
+    }
+    end(Status::Failed, 0);
+    throw;
+  } catch (const Interrupted&) {
+    end(Status::Stopped, 0);
+    throw;
+  } catch (...) {
+    end(Status::Failed, 0);
+    throw;
+  }
 }
 
 bool ScriptPlayer::Pass() {
@@ -101,6 +156,12 @@ int ScriptPlayer::FailedExpectations() const {
   return failed_;
 }
 
+std::vector<std::filesystem::path> ScriptPlayer::Outputs() const {
+  std::lock_guard lock(mutex_);
+  if (!script_) return {};
+  return script_->Outputs();
+}
+
 uint64_t ScriptPlayer::PassesPlayed() const {
   std::lock_guard lock(mutex_);
   return passes_;
@@ -133,6 +194,10 @@ void ScriptPlayer::WaitWhileRunning(std::unique_lock<std::mutex>& lock) {
 void ScriptPlayer::BeforePass() {
   std::unique_lock lock(mutex_);
   if (status_ != Status::Playing || std::this_thread::get_id() != scriptThread_) return;
+  if (through_) {
+    ++passes_;
+    return;
+  }
   running_ = false;
   changed_.notify_all();
   changed_.wait(lock, [this] { return granted_; });

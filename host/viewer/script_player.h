@@ -6,11 +6,13 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/core/panel.h"
 #include "host/core/script.h"
@@ -21,6 +23,8 @@ namespace panel::viewer {
 // same time as the window's thread: it is let through one pass at a time and the window waits
 // while it runs, so module code still runs one call at a time. Anything the script's module calls
 // need of the window (a message box) is handed to the window's thread and answered from there.
+// A front end without a window plays a script through instead (PlayThrough): on its own thread,
+// to its end, at the script's own times and as fast as the passes go.
 class ScriptPlayer {
  public:
   enum class Status { Idle, Playing, Finished, Failed, Stopped };
@@ -33,7 +37,16 @@ class ScriptPlayer {
 
   // Checks the whole script (throws panel::Error "FILE:LINE: what" and plays nothing when a line is
   // bad), then runs its lines up to its first pass. A script already playing is stopped first.
-  void Start(const std::filesystem::path& file, const ScriptExtensions& extensions = {});
+  // The files its lines write go to `outputs` when given, else beside the script.
+  void Start(const std::filesystem::path& file, const ScriptExtensions& extensions = {},
+             const std::filesystem::path& outputs = {});
+  // Checks the whole script as Start does, then plays it to its end on the calling thread, every
+  // pass at once. Failed expectations and warnings go to the report and, as they happen, to
+  // `failures`. Returns the number of failed expectations; a line that cannot be carried out
+  // throws panel::Error "FILE:LINE: what" (the status is then Failed, the report ends with it),
+  // and a stop signal's Interrupted passes through (Stopped).
+  int PlayThrough(const std::filesystem::path& file, const ScriptExtensions& extensions,
+                  const std::filesystem::path& outputs, std::ostream& failures);
   // Lets the playing script make its next pass and run on to the one after; false when no script
   // is playing.
   bool Pass();
@@ -43,6 +56,8 @@ class ScriptPlayer {
   Status State() const;
   bool Playing() const { return State() == Status::Playing; }
   const std::filesystem::path& File() const { return file_; }
+  // The files the last script's lines write, in line order, each once.
+  std::vector<std::filesystem::path> Outputs() const;
   // Failed expectations ("FILE:LINE: expected ..., got ...") and the error that ended it, if any.
   std::string Report() const;
   int FailedExpectations() const;
@@ -63,6 +78,7 @@ class ScriptPlayer {
   const std::thread::id windowThread_;
   std::thread::id scriptThread_;
   std::filesystem::path file_;
+  std::shared_ptr<const Script> script_;  // the last one started
   std::thread worker_;
 
   mutable std::mutex mutex_;
@@ -71,6 +87,7 @@ class ScriptPlayer {
   bool running_ = false;  // the script's thread has the panel
   bool granted_ = false;  // the script may make its next pass
   bool stopping_ = false;
+  bool through_ = false;  // played through on the window's thread: no pass waits
   std::string report_;
   int failed_ = 0;
   uint64_t passes_ = 0;

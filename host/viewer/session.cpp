@@ -79,6 +79,15 @@ Session::Session(FromPanelFile, std::filesystem::path panelFile, double passesPe
   Build();
 }
 
+Session::Session(WithoutWindow, bool keepServiceCalls)
+    : headless_(true), keepServiceCalls_(keepServiceCalls), rate_(PanelOptions{}.passesPerSecond) {
+  Build();
+}
+
+std::unique_ptr<Session> Session::Headless(bool keepServiceCalls) {
+  return std::unique_ptr<Session>(new Session(WithoutWindow{}, keepServiceCalls));
+}
+
 std::unique_ptr<Session> Session::ForPanelFile(const std::filesystem::path& panelFile,
                                                double passesPerSecond, MessageShower showMessage) {
   return std::unique_ptr<Session>(
@@ -110,8 +119,8 @@ void Session::Build() {
   PanelOptions options;
   options.passesPerSecond = rate_;
   // The log is how the viewer learns which standalone records the modules register; it is
-  // emptied after every pass.
-  options.recordServiceCalls = true;
+  // emptied after every pass. Without a window it is recorded only to be shown whole at the end.
+  options.recordServiceCalls = headless_ ? keepServiceCalls_ : true;
   // Module code runs on the window's thread or, for a playing script, on the script's; the box
   // itself is always shown from the window's thread.
   options.presentMessage = [this](const ShownMessage& message) {
@@ -120,12 +129,20 @@ void Session::Build() {
     return player_->OnWindowThread([&] { return showMessage_(message); });
   };
   panel_ = std::make_unique<Panel>(options);
+  blockProblem_.clear();
   try {
     panel_->AttachBlock(NamedBlock::Open());
   } catch (const Error& error) {
-    Note(std::string(error.what()) + "; the block's words cannot be shown");
+    blockProblem_ = error.what();
+    Note(blockProblem_ + "; the block's words cannot be shown");
   }
   player_ = std::make_unique<ScriptPlayer>(*panel_);
+  if (headless_) {
+    // Nothing reads the variables a window would offer, and nothing is drawn before the script's
+    // first pass: its times and pictures are the script's own.
+    anchored_ = false;
+    return;
+  }
   panel_->AddPassHooks({.before = {}, .after = [this](Panel&) { CollectVariablesRead(); }});
   if (feed_) feed_->Attach(*panel_, false);
   eventsNoted_ = 0;
@@ -161,7 +178,7 @@ void Session::LayOutGauges() {
 }
 
 void Session::FollowLoadedGauges() {
-  if (!panelFile_.empty() || !scripting_->layout) return;
+  if (headless_ || !panelFile_.empty() || !scripting_->layout) return;
   const std::vector<panels::PanelWindow>& windows = scripting_->layout->Windows();
   if (!windows.empty() && windows[0].gauges.size() == panel_->Gauges().size()) return;
   held_.reset();
@@ -178,7 +195,8 @@ void Session::AttachFeed(std::unique_ptr<feed::Feed> feed,
     if (echo) echo(line);
     Note(line);
   });
-  feed_->Attach(*panel_, false);
+  // A window's clock paces the passes; without one a real-time replay keeps to the wall clock.
+  feed_->Attach(*panel_, headless_ && feed_->RealTime());
   Note("feed " + feed_->Status().source);
 }
 
@@ -363,6 +381,13 @@ void Session::PlayScript(const std::filesystem::path& file, ScriptExtensions ext
   FollowLoadedGauges();
   CollectVariablesRead();
   Refresh();
+}
+
+int Session::RunScript(const std::filesystem::path& file, ScriptExtensions extensions,
+                       const std::filesystem::path& outputs, std::ostream& failures) {
+  panels::AddPanelVerbs(extensions, *panel_, scripting_);
+  Note("script " + file.string() + " playing through");
+  return player_->PlayThrough(file, extensions, outputs, failures);
 }
 
 void Session::Refresh() {

@@ -61,6 +61,11 @@ class Session {
   // Throws panel::Error "FILE:LINE: what".
   static std::unique_ptr<Session> ForPanelFile(const std::filesystem::path& panelFile,
                                                double passesPerSecond, MessageShower showMessage);
+  // A session without a window, for a script played through (RunScript): no gauges until its
+  // load lines, no pass before its first, no window of gauges (its windows are a panel line's),
+  // message boxes on stderr, a live feed paced to the wall clock when it replays in real time.
+  // The panel records its service calls only when `keepServiceCalls`, and then keeps all of them.
+  static std::unique_ptr<Session> Headless(bool keepServiceCalls);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -176,6 +181,14 @@ class Session {
   // Plays a script on the panel (throws panel::Error for a bad script, which then does not play).
   // A panel file's session adds the panel lines (and, given none, the flight model's).
   void PlayScript(const std::filesystem::path& file, ScriptExtensions extensions = {});
+  // Plays a script to its end at once, through the same player (ScriptPlayer::PlayThrough), with
+  // the panel lines added: its failed expectations and warnings go to `failures` as they happen,
+  // the files it writes to `outputs` (empty: beside the script). Returns the failed expectations;
+  // throws panel::Error "FILE:LINE: what" for a bad script or a line that cannot be carried out.
+  int RunScript(const std::filesystem::path& file, ScriptExtensions extensions,
+                const std::filesystem::path& outputs, std::ostream& failures);
+  // Why the panel has no shared block (it could not be opened), or empty.
+  const std::string& BlockProblem() const { return blockProblem_; }
 
   // Takes into the log what happened since the last look: events sent, message boxes shown, the
   // script's failed expectations and its end.
@@ -195,9 +208,15 @@ class Session {
   struct FromPanelFile {};
   Session(FromPanelFile, std::filesystem::path panelFile, double passesPerSecond,
           MessageShower showMessage);
+  struct WithoutWindow {};
+  Session(WithoutWindow, bool keepServiceCalls);
 
   std::vector<std::string> modules_;
   std::filesystem::path panelFile_;
+  // Without a window: played through, nothing drawn ahead, the service log kept when recorded.
+  bool headless_ = false;
+  bool keepServiceCalls_ = false;
+  std::string blockProblem_;
   std::shared_ptr<panels::PanelScripting> scripting_ = std::make_shared<panels::PanelScripting>();
   double rate_;
   double speed_ = 1.0;

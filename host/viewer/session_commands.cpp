@@ -229,8 +229,8 @@ int32_t Session::CursorAt(int window, int32_t x, int32_t y) const {
 
 nlohmann::ordered_json Session::State() const {
   nlohmann::ordered_json state = PanelState(*panel_);
-  if (scripting_->layout) state["windows"] = scripting_->layout->Json(*panel_);
   if (feed_) state["feed"] = feed::StatusJson(feed_->Status());
+  if (scripting_->layout) state["windows"] = scripting_->layout->Json(*panel_);
   return state;
 }
 

@@ -68,5 +68,24 @@ TEST(Commandline, TraceListsTheServiceCallsInOrder) {
   EXPECT_EQ(kill, std::string::npos);
 }
 
+// The trace is the whole run's, every pass in order: the panel keeps each call until the end.
+TEST(Commandline, TraceKeepsTheCallsOfEveryPass) {
+  test::TempFolder folder;
+  const auto script = folder.Write(
+      "passes.panel", "load QM_tharsis.throttles\npass 3\ndrag QM_tharsis.throttles 23 80\n");
+  const test::ProcessResult result =
+      test::RunPanelhost({"run", script.string(), "--trace"}, folder.Path());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string pass =
+      "UpdateElements QM_tharsis.throttles\nGenerateElements QM_tharsis.throttles 0\n"
+      "DrawElements QM_tharsis.throttles\n";
+  EXPECT_EQ(result.err,
+            "InstallElements QM_tharsis.throttles 0x6A10\n"
+            "InstallMouseAreas QM_tharsis.throttles 184x160\n"
+            "RegisterMouseAreas QM_tharsis.throttles\n"
+            "InitializeElements QM_tharsis.throttles\n" +
+                pass + pass + pass + "SendEvent 0x1011C 6143\n" + pass);
+}
+
 }  // namespace
 }  // namespace panel

@@ -8,9 +8,11 @@
 
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <thread>
 
 #include "host/core/error.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 #include "x_display.h"
 
@@ -312,6 +314,78 @@ TEST_F(ScriptPlaying, ABadScriptIsRefusedWithItsLineAndPlaysNothing) {
   }
   EXPECT_FALSE(session.Player().Playing());
   EXPECT_EQ(session.Current().Variables().Value(128), 0) << "a line ran of a refused script";
+}
+
+// One player behind every front end: a script played pass by pass on a window's session, played
+// through on a session without a window, and run by `panelhost run` reports the same lines (failed
+// expectations, warnings, the error that ends it), ends alike and makes the same passes.
+TEST_F(ScriptPlaying, AScriptReportsTheSameLinesPlayedPassByPassPlayedThroughAndRun) {
+  struct Case {
+    const char* what;
+    const char* script;
+    ScriptPlayer::Status end;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"every expectation holds",
+       "load QM_tharsis.throttles\nset 128 900\npass 2\nexpect var 128 900\n",
+       ScriptPlayer::Status::Finished, 0},
+      {"failed expectations and a click that does nothing",
+       "load QM_tharsis.throttles\nramp 128 0 1800 1\nexpect var 128 5\n"
+       "click QM_tharsis.throttles 1000 1000\ndrag QM_tharsis.throttles 23 80 23 0\n"
+       "expect event 0x1011C 1\nwait 0.5\nexpect var 128 1800\nexpect event 0x1011D 0\n",
+       ScriptPlayer::Status::Failed, 1},
+      {"a line that cannot be carried out ends it",
+       "load QM_tharsis.throttles\nexpect var 128 5\npng early.png\npass 1\n",
+       ScriptPlayer::Status::Failed, 2},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    const std::filesystem::path file = Write(each.script);
+
+    // A module is placed on one panel at a time: each session goes before the next comes.
+    struct Played {
+      ScriptPlayer::Status end;
+      std::string report;
+      int failed;
+      uint64_t passes;
+    };
+    auto played = [](const ScriptPlayer& player) {
+      return Played{player.State(), player.Report(), player.FailedExpectations(),
+                    player.PassesPlayed()};
+    };
+    Played paced;
+    {
+      Session window({}, 18, {});
+      window.SetPaused(true, 0);
+      window.PlayScript(file);
+      for (int step = 0; step < 1000 && window.Player().Playing(); ++step) window.Step();
+      paced = played(window.Player());
+    }
+    ASSERT_EQ(paced.end, each.end) << paced.report;
+
+    std::ostringstream echoed;
+    Played through;
+    {
+      const std::unique_ptr<Session> headless = Session::Headless(false);
+      try {
+        headless->RunScript(file, {}, {}, echoed);
+      } catch (const Error& error) {
+        echoed << error.what() << "\n";
+      }
+      through = played(headless->Player());
+    }
+    EXPECT_EQ(through.end, each.end);
+    EXPECT_EQ(through.report, paced.report);
+    EXPECT_EQ(echoed.str(), paced.report) << "the lines as they happened";
+    EXPECT_EQ(through.failed, paced.failed);
+    EXPECT_EQ(through.passes, paced.passes);
+
+    const test::ProcessResult run = test::FinishProcess(
+        test::StartProcess({PANEL_TEST_PANELHOST, "run", file.string()}, folder_.Path()), 120);
+    EXPECT_EQ(run.exitCode, each.exitCode) << run.err;
+    EXPECT_EQ(run.err, paced.report);
+  }
 }
 
 TEST_F(ScriptPlaying, MessageBoxesOfAScriptAreShownOnTheWindowThread) {

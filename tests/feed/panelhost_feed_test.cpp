@@ -282,6 +282,29 @@ TEST(Feed, RunReportsAStaleFeedInItsJsonAndTheValuesHold) {
   EXPECT_EQ(state["variables"]["61"].get<double>(), turn[119][Ias]);
 }
 
+// The state's text keeps its order: the panel, the feed, then a panel file's windows.
+TEST(Feed, RunJsonNamesTheFeedBeforeThePanelFilesWindows) {
+  const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
+  TempFolder folder;
+  const std::filesystem::path recording = folder.Write("short.rec", RecordingText(turn, 20));
+  folder.Write("panel.cfg",
+               "[Window Titles]\nWindow00=Quadrant\n[Window00]\nsize_mm=276,240\nvisible=1\n"
+               "gauge00=QM_tharsis.throttles, 0, 0, 276\n");
+  folder.Write("show.panel", "panel panel.cfg\npass 2\n");
+  const ProcessResult run =
+      RunPanelhost({"run", "show.panel", "--json", "--feed", "file:" + recording.string(),
+                    "--protocol", kFixtureProtocol.string(), "--replay-clock", "panel"},
+                   folder.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::ordered_json state = nlohmann::ordered_json::parse(run.out);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : state.items()) keys.push_back(key);
+  ASSERT_GE(keys.size(), 3u) << run.out;
+  EXPECT_EQ(keys.front(), "gauges");
+  EXPECT_EQ(std::vector<std::string>(keys.end() - 2, keys.end()),
+            (std::vector<std::string>{"feed", "windows"}));
+}
+
 TEST(Feed, RunWithALiveFeedPacesItsPassesAndShowsTheNewestRecord) {
   const std::vector<FixtureRecord> turn = ReadFixture(kTurn);
   TempFolder folder;

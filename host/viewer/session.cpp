@@ -137,18 +137,19 @@ void Session::Build() {
     Note(blockProblem_ + "; the block's words cannot be shown");
   }
   player_ = std::make_unique<ScriptPlayer>(*panel_);
-  if (headless_) {
-    // Nothing reads the variables a window would offer, and nothing is drawn before the script's
-    // first pass: its times and pictures are the script's own.
-    anchored_ = false;
-    return;
-  }
-  panel_->AddPassHooks({.before = {}, .after = [this](Panel&) { CollectVariablesRead(); }});
-  if (feed_) feed_->Attach(*panel_, false);
+  // Without a window nothing reads the variables it would offer.
+  if (!headless_)
+    panel_->AddPassHooks({.before = {}, .after = [this](Panel&) { CollectVariablesRead(); }});
+  if (feed_) feed_->Attach(*panel_, FeedKeepsWallClock());
   eventsNoted_ = 0;
   messagesNoted_ = 0;
   scriptNoted_ = ScriptPlayer::Status::Idle;
   reportNoted_ = 0;
+  if (headless_) {
+    // Nothing is drawn before the script's first pass: its times and pictures are its own.
+    anchored_ = false;
+    return;
+  }
   for (const std::string& module : modules_) panel_->Load(module);
   if (!panelFile_.empty()) {
     scripting_->layout = panels::PanelLayout::Load(panelFile_, *panel_);
@@ -195,9 +196,13 @@ void Session::AttachFeed(std::unique_ptr<feed::Feed> feed,
     if (echo) echo(line);
     Note(line);
   });
-  // A window's clock paces the passes; without one a real-time replay keeps to the wall clock.
-  feed_->Attach(*panel_, headless_ && feed_->RealTime());
+  feed_->Attach(*panel_, FeedKeepsWallClock());
   Note("feed " + feed_->Status().source);
+}
+
+bool Session::FeedKeepsWallClock() const {
+  // A window's clock paces the passes; without one a real-time replay keeps to the wall clock.
+  return headless_ && feed_->RealTime();
 }
 
 void Session::Reset() {

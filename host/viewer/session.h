@@ -204,6 +204,7 @@ class Session {
   void FollowLoadedGauges();
   void OnePass();
   void CollectVariablesRead();
+  bool FeedKeepsWallClock() const;
 
   struct FromPanelFile {};
   Session(FromPanelFile, std::filesystem::path panelFile, double passesPerSecond,

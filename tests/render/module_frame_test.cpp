@@ -2,7 +2,11 @@
 // The real attitude director loaded through the host core and drawn by both paths.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "host/core/panel.h"
 #include "tests/render/scene_builder.h"
@@ -32,9 +36,10 @@ class ModuleFrameTest : public ::testing::Test {
     return gauge_->DrawnScene();
   }
 
-  static Framebuffer Draw(const GaugeScene& scene, RenderPath path) {
+  static Framebuffer Draw(const GaugeScene& scene, RenderPath path,
+                          std::optional<render::SimdLevel> simd = std::nullopt) {
     Framebuffer frame(scene.size.width, scene.size.height);
-    Renderer({.path = path}).Draw(scene, frame);
+    Renderer({.path = path, .simd = simd}).Draw(scene, frame);
     return frame;
   }
 
@@ -49,6 +54,36 @@ TEST_F(ModuleFrameTest, FastAndGenericAgree) {
     EXPECT_LE(MaxChannelDifference(Draw(scene, RenderPath::Fast), Draw(scene, RenderPath::Generic)),
               2)
         << pose.pitch << " " << pose.bank;
+  }
+}
+
+// The instrument flown through the ends of its range and past them, and through values that are no
+// numbers: every vector level draws what the scalar sampler draws, bit for bit, and the fast path
+// stays within the filter's rounding of the plain one.
+TEST_F(ModuleFrameTest, EveryAttitudeDrawsAlikeAtEveryLevelAndOnBothPaths) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kMost = std::numeric_limits<double>::max();
+  const struct {
+    double pitch, bank;
+  } poses[] = {
+      {0, 0},      {7.5, 25},     {-7.5, -25},   {90, 0},       {-90, 0},        {89.9, 179.9},
+      {-45, -180}, {30, 360},     {0.001, 44.9}, {0.001, 45.1}, {12, 90},        {-12, -90},
+      {60, 135},   {-3, 270},     {1e6, -1e6},   {-1e9, 7e8},   {kMost, -kMost}, {1e-300, -1e-300},
+      {kNaN, 20},  {5, kNaN},     {kNaN, kNaN},  {kInf, 10},    {-kInf, -10},    {3, kInf},
+      {-3, -kInf}, {kInf, -kInf},
+  };
+  std::vector<render::SimdLevel> levels;
+  for (const render::SimdLevel level : {render::SimdLevel::Sse2, render::SimdLevel::Avx2})
+    if (render::SupportedSimd(level) == level) levels.push_back(level);
+  for (const auto& pose : poses) {
+    const GaugeScene& scene = Fly(pose.pitch, pose.bank);
+    const Framebuffer scalar = Draw(scene, RenderPath::Fast, render::SimdLevel::Scalar);
+    for (const render::SimdLevel level : levels)
+      EXPECT_TRUE(Draw(scene, RenderPath::Fast, level).pixels == scalar.pixels)
+          << render::SimdName(level) << " at pitch " << pose.pitch << " bank " << pose.bank;
+    EXPECT_LE(MaxChannelDifference(scalar, Draw(scene, RenderPath::Generic)), 2)
+        << "pitch " << pose.pitch << " bank " << pose.bank;
   }
 }
 

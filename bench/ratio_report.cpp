@@ -77,37 +77,63 @@ RatioReporter::RatioReporter()
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
-    if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-    seconds_[run.run_name.str()].push_back(run.GetAdjustedCPUTime() * Seconds(run.time_unit));
+    if (run.error_occurred) continue;
+    const double seconds = run.GetAdjustedCPUTime() * Seconds(run.time_unit);
+    if (run.run_type == Run::RT_Iteration)
+      seconds_[run.run_name.str()].push_back(seconds);
+    else if (run.aggregate_name == "median")
+      medians_[run.run_name.str()].push_back(seconds);
   }
+}
+
+// A benchmark's times: its repetitions' when they were reported, else the medians of its sets of
+// repetitions, and whether they are those medians; none when the run did not report it.
+std::pair<const std::vector<double>*, bool> RatioReporter::TimesOf(const std::string& name) const {
+  if (const auto found = seconds_.find(name); found != seconds_.end())
+    return {&found->second, false};
+  if (const auto found = medians_.find(name); found != medians_.end())
+    return {&found->second, true};
+  return {nullptr, false};
 }
 
 void RatioReporter::PrintRatios() const {
   // The older lines: every "<prefix>/Ours" against its "<prefix>/Pixman".
-  for (const auto& [name, times] : seconds_) {
+  std::vector<std::string> names;
+  for (const auto* times : {&seconds_, &medians_})
+    for (const auto& entry : *times) names.push_back(entry.first);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) {
     const std::string suffix = "/Ours";
     if (!name.ends_with(suffix)) continue;
     const std::string prefix = name.substr(0, name.size() - suffix.size());
-    const auto pixman = seconds_.find(prefix + "/Pixman");
-    if (pixman == seconds_.end()) continue;
-    const double ours = Median(times), theirs = Median(pixman->second);
+    const auto [times, ofMedians] = TimesOf(name);
+    const auto [pixman, pixmanOfMedians] = TimesOf(prefix + "/Pixman");
+    if (pixman == nullptr || ofMedians != pixmanOfMedians) continue;
+    const double ours = Median(*times), theirs = Median(*pixman);
     std::printf("%s, processor time: ours %.1f us, pixman %.1f us, pixman / ours = %.2fx\n",
                 prefix.c_str(), ours * 1e6, theirs * 1e6, theirs / ours);
   }
   bool headed = false;
   for (const RatioRow& row : kRows) {
-    const auto measured = seconds_.find(row.measured);
-    const auto baseline = seconds_.find(row.baseline);
-    if (measured == seconds_.end() || baseline == seconds_.end()) continue;
-    const size_t rounds = std::min(measured->second.size(), baseline->second.size());
+    const auto [measured, ofMedians] = TimesOf(row.measured);
+    const auto [baseline, baselineOfMedians] = TimesOf(row.baseline);
+    if (measured == nullptr || baseline == nullptr || ofMedians != baselineOfMedians) continue;
+    const size_t rounds = std::min(measured->size(), baseline->size());
     std::vector<double> ratios;
     for (size_t k = 0; k < rounds; ++k) {
-      const double a = measured->second[k], b = baseline->second[k];
+      const double a = (*measured)[k], b = (*baseline)[k];
       ratios.push_back(row.faster ? b / a : a / b);
     }
     if (!headed) {
-      std::printf("\nRatios of processor time, the k-th time against the k-th (%zu rounds):\n",
-                  rounds);
+      if (ofMedians)
+        std::printf(
+            "\nRatios of processor time, the median of each set of repetitions against its "
+            "baseline's (only aggregates were reported, no single repetition; %zu set%s):\n",
+            rounds, rounds == 1 ? "" : "s");
+      else
+        std::printf("\nRatios of processor time, the k-th time against the k-th (%zu rounds):\n",
+                    rounds);
       headed = true;
     }
     std::printf(
@@ -116,14 +142,15 @@ void RatioReporter::PrintRatios() const {
         row.what, row.faster ? row.baseline : row.measured,
         row.faster ? row.measured : row.baseline, *std::min_element(ratios.begin(), ratios.end()),
         Median(ratios), *std::max_element(ratios.begin(), ratios.end()), row.goal,
-        Median(measured->second) * 1e6, Median(baseline->second) * 1e6);
+        Median(*measured) * 1e6, Median(*baseline) * 1e6);
   }
   for (const TimeRow& row : kTimes) {
-    const auto measured = seconds_.find(row.measured);
-    if (measured == seconds_.end()) continue;
-    const std::vector<double>& times = measured->second;
-    std::printf("  %s\n    %s: min %.3f us, median %.3f us (%s)\n", row.what, row.measured,
-                *std::min_element(times.begin(), times.end()) * 1e6, Median(times) * 1e6, row.goal);
+    const auto [times, ofMedians] = TimesOf(row.measured);
+    if (times == nullptr) continue;
+    std::printf("  %s\n    %s%s: min %.3f us, median %.3f us (%s)\n", row.what, row.measured,
+                ofMedians ? " (medians of its repetitions)" : "",
+                *std::min_element(times->begin(), times->end()) * 1e6, Median(*times) * 1e6,
+                row.goal);
   }
 }
 

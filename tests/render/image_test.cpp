@@ -150,6 +150,38 @@ TEST_P(ImageTest, ImagesPartlyOutsideTheFrameAreClipped) {
   EXPECT_EQ(frame.At(1, 1), kUnder);
 }
 
+// A see-through image mostly of black margin puts down its shown pixels and nothing else, wherever
+// it lies against the frame's edges; one all black puts down nothing.
+TEST_P(ImageTest, SeeThroughImagesPutDownTheirShownPixelsWhereverTheyLie) {
+  const struct {
+    const char* what;
+    GaugePoint at;
+    bool blank;
+  } cases[] = {
+      {"inside", {20, 30}, false},
+      {"over the top left corner", {-5, -6}, false},
+      {"over the bottom right corner", {kFrame.width - 6, kFrame.height - 7}, false},
+      {"wholly black", {20, 30}, true},
+  };
+  for (const auto& c : cases) {
+    SceneBuilder builder;
+    BitmapPainter painter(12, 14, kBlack);
+    if (!c.blank) painter.Set(3, 2, kGreen).Set(8, 11, kRed).Fill(5, 6, 3, 2, kBlue);
+    builder.AddBitmap(4, painter.Done());
+    builder.AddImage(4, c.at);
+    const Framebuffer frame = Draw(builder);
+    const Bitmap& bitmap = painter.Done();
+    for (int32_t y = 0; y < frame.height; ++y)
+      for (int32_t x = 0; x < frame.width; ++x) {
+        const int32_t bx = x - c.at.x, by = y - c.at.y;
+        const bool on = bx >= 0 && by >= 0 && bx < bitmap.width && by < bitmap.height;
+        const uint32_t shown = on ? bitmap.Pixel(bx, by) & 0xFFFFFFu : kBlack;
+        const uint32_t expected = shown == kBlack ? kUnder : (0xFF000000u | shown);
+        ASSERT_EQ(frame.At(x, y), expected) << c.what << " at " << x << "," << y;
+      }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, ImageTest,
                          ::testing::Values(RenderPath::Generic, RenderPath::Fast),
                          [](const auto& info) { return PathName(info.param); });

@@ -2,9 +2,6 @@
 // Animated WebP from frames encoded side by side on a few threads, joined in order by libwebpmux.
 #include "host/demo/animation.h"
 
-#include <webp/encode.h>
-#include <webp/mux.h>
-
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -26,6 +23,7 @@
 #include "host/core/error.h"
 #include "host/core/replace_file.h"
 #include "host/demo/frame_coder.h"
+#include "host/demo/webp_library.h"
 
 namespace panel::demo {
 namespace {
@@ -44,7 +42,7 @@ constexpr unsigned kMostThreads = 2;
 bool IsKey(int32_t number) { return (number - 1) % kKeySpacing == 0; }
 
 struct MuxDeleter {
-  void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
+  void operator()(WebPMux* mux) const { WebP().WebPMuxDelete(mux); }
 };
 
 }  // namespace
@@ -150,6 +148,7 @@ struct Animation::Encoder {
 
 Animation::Animation(int32_t width, int32_t height, double framesPerSecond)
     : encoder_(std::make_unique<Encoder>()) {
+  WebP();  // the libraries, before any frame is taken
   if (!(framesPerSecond > 0) || !std::isfinite(framesPerSecond))
     throw Error("animation: the frame rate must be above 0");
   if (width <= 0 || height <= 0 || width > WEBP_MAX_DIMENSION || height > WEBP_MAX_DIMENSION)
@@ -196,11 +195,12 @@ void Animation::Write(const std::filesystem::path& file, double holdSeconds) {
   encoder.spare.clear();
   if (encoder.failure) throw Error(file.string() + ": " + encoder.FailureText());
   if (frames_ == 0) throw Error(file.string() + ": the animation has no frames");
-  const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxNew());
+  const WebPCalls& webp = WebP();
+  const std::unique_ptr<WebPMux, MuxDeleter> mux(webp.WebPNewInternal(WEBP_MUX_ABI_VERSION));
   if (!mux) throw Error(file.string() + ": cannot start the WebP muxer");
   const WebPMuxAnimParams params{.bgcolor = 0xFF000000u, .loop_count = 0};
-  bool made = WebPMuxSetCanvasSize(mux.get(), encoder.width, encoder.height) == WEBP_MUX_OK &&
-              WebPMuxSetAnimationParams(mux.get(), &params) == WEBP_MUX_OK;
+  bool made = webp.WebPMuxSetCanvasSize(mux.get(), encoder.width, encoder.height) == WEBP_MUX_OK &&
+              webp.WebPMuxSetAnimationParams(mux.get(), &params) == WEBP_MUX_OK;
   auto timestamp = [&](int32_t number) {
     return static_cast<int>(std::lround((number - 1) * encoder.frameMilliseconds));
   };
@@ -216,19 +216,19 @@ void Animation::Write(const std::filesystem::path& file, double holdSeconds) {
     info.id = WEBP_CHUNK_ANMF;
     info.dispose_method = WEBP_MUX_DISPOSE_NONE;
     info.blend_method = frame.key ? WEBP_MUX_NO_BLEND : WEBP_MUX_BLEND;
-    made = WebPMuxPushFrame(mux.get(), &info, 0) == WEBP_MUX_OK;
+    made = webp.WebPMuxPushFrame(mux.get(), &info, 0) == WEBP_MUX_OK;
   }
   WebPData data;
   WebPDataInit(&data);
-  if (!made || WebPMuxAssemble(mux.get(), &data) != WEBP_MUX_OK)
+  if (!made || webp.WebPMuxAssemble(mux.get(), &data) != WEBP_MUX_OK)
     throw Error(file.string() + ": cannot assemble the animation");
   try {
     ReplaceFile(file, {reinterpret_cast<const char*>(data.bytes), data.size});
   } catch (const Error&) {
-    WebPDataClear(&data);
+    webp.WebPFree(const_cast<uint8_t*>(data.bytes));
     throw;
   }
-  WebPDataClear(&data);
+  webp.WebPFree(const_cast<uint8_t*>(data.bytes));
   encoder.coded.clear();
   encoder.coded.shrink_to_fit();
 #ifdef __GLIBC__

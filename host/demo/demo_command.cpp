@@ -25,6 +25,7 @@
 #include "host/demo/contact_sheet.h"
 #include "host/demo/model_command.h"
 #include "host/demo/recorder.h"
+#include "host/demo/webp_library.h"
 
 namespace panel::demo {
 namespace {
@@ -75,6 +76,8 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     if (error || !std::filesystem::is_directory(folder))
       throw Error(folder.string() + ": cannot make the output folder" +
                   (error ? " (" + error.message() + ")" : ""));
+    // The animation's libraries are opened before the flight rather than missed after it.
+    WebP();
     Panel panel;
     // A demo without the block still flies; only its block lines are refused.
     try {

@@ -2,8 +2,6 @@
 // Encoding one animation frame: its changed rectangle found, unchanged blocks cleared, WebPEncode.
 #include "host/demo/frame_coder.h"
 
-#include <webp/encode.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "host/core/error.h"
+#include "host/demo/webp_library.h"
 
 namespace panel::demo {
 namespace {
@@ -128,9 +127,11 @@ CodedFrame FrameCoder::Code(const Framebuffer* previous, const Framebuffer& fram
   coded.place = coded.key ? Rectangle{0, 0, frame.width, frame.height}
                           : ChangedRectangle(*previous, frame, tolerance_);
   const Rectangle& place = coded.place;
+  const WebPCalls& webp = WebP();
   WebPConfig config;
   WebPPicture picture;
-  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
+  if (!webp.WebPConfigInitInternal(&config, WEBP_PRESET_DEFAULT, 75.f, WEBP_ENCODER_ABI_VERSION) ||
+      !webp.WebPPictureInitInternal(&picture, WEBP_ENCODER_ABI_VERSION))
     throw Error("libwebp does not match the version built against");
   config.quality = quality_;
   config.method = method_;
@@ -150,7 +151,7 @@ CodedFrame FrameCoder::Code(const Framebuffer* previous, const Framebuffer& fram
     // stays as it is for the one after, which is encoded as the change from it.
     const auto* corner = reinterpret_cast<const uint8_t*>(
         frame.pixels.data() + static_cast<size_t>(place.top) * frame.width + place.left);
-    if (!WebPPictureImportBGRA(&picture, corner, frame.width * 4))
+    if (!webp.WebPPictureImportBGRA(&picture, corner, frame.width * 4))
       throw Error("the WebP encoder cannot take the frame (error " +
                   std::to_string(picture.error_code) + ")");
     if (!picture.a) {  // an opaque frame: the clear blocks are its only transparency
@@ -162,14 +163,14 @@ CodedFrame FrameCoder::Code(const Framebuffer* previous, const Framebuffer& fram
     ClearUnchangedBlocks(*previous, frame, place, tolerance_, picture);
   }
   WebPMemoryWriter writer;
-  WebPMemoryWriterInit(&writer);
-  picture.writer = WebPMemoryWrite;
+  webp.WebPMemoryWriterInit(&writer);
+  picture.writer = webp.WebPMemoryWrite;
   picture.custom_ptr = &writer;
-  const bool encoded = WebPEncode(&config, &picture) != 0;
+  const bool encoded = webp.WebPEncode(&config, &picture) != 0;
   const WebPEncodingError why = picture.error_code;
-  WebPPictureFree(&picture);  // the encoder's planes; the frame and alpha_ are not its own
+  webp.WebPPictureFree(&picture);  // the encoder's planes; the frame and alpha_ are not its own
   if (encoded) coded.webp.assign(writer.mem, writer.mem + writer.size);
-  WebPMemoryWriterClear(&writer);
+  webp.WebPMemoryWriterClear(&writer);
   if (!encoded) throw Error("the WebP encoder failed (error " + std::to_string(why) + ")");
   return coded;
 }

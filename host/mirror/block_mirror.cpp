@@ -24,6 +24,7 @@
 #include <random>
 
 #include "host/core/error.h"
+#include "host/core/library_on_demand.h"
 
 namespace panel::mirror {
 
@@ -34,6 +35,52 @@ constexpr int kKeepAliveSeconds = 5;  // the least the client takes
 // A link that answers nothing for this long is taken as lost (TCP keepalive probes every second).
 constexpr int kDeadLinkMilliseconds = 2500;
 constexpr auto kScanPeriod = std::chrono::milliseconds(5);
+
+// libmosquitto, and the TLS libraries it brings, are opened when a mirror starts: no other
+// command maps them.
+// clang-format off
+#define PANEL_MOSQUITTO_CALLS(X) \
+  X(mosquitto_connect_async) \
+  X(mosquitto_connect_v5_callback_set) \
+  X(mosquitto_destroy) \
+  X(mosquitto_disconnect) \
+  X(mosquitto_disconnect_v5_callback_set) \
+  X(mosquitto_int_option) \
+  X(mosquitto_lib_cleanup) \
+  X(mosquitto_lib_init) \
+  X(mosquitto_loop_start) \
+  X(mosquitto_loop_stop) \
+  X(mosquitto_message_v5_callback_set) \
+  X(mosquitto_new) \
+  X(mosquitto_property_add_string_pair) \
+  X(mosquitto_property_free_all) \
+  X(mosquitto_property_read_string_pair) \
+  X(mosquitto_publish_v5) \
+  X(mosquitto_reason_string) \
+  X(mosquitto_reconnect_delay_set) \
+  X(mosquitto_socket) \
+  X(mosquitto_strerror) \
+  X(mosquitto_subscribe_v5) \
+  X(mosquitto_tls_set) \
+  X(mosquitto_username_pw_set)
+// clang-format on
+
+struct MosquittoCalls {
+  PANEL_MOSQUITTO_CALLS(PANEL_CALL_POINTER)
+};
+
+LibraryOnDemand mosquittoLibrary("libmosquitto.so.1", "the shared block cannot be mirrored");
+
+// Throws Error naming the library when it cannot be loaded; a later call tries again.
+const MosquittoCalls& Mqtt() {
+  static const MosquittoCalls loaded = [] {
+    MosquittoCalls calls;
+    LibraryOnDemand& library = mosquittoLibrary;
+    PANEL_MOSQUITTO_CALLS(PANEL_FIND_CALL)
+    return calls;
+  }();
+  return loaded;
+}
 
 std::string ClientId() {
   char host[64] = {};
@@ -51,7 +98,6 @@ std::optional<BlockMirrorStatus> RunningStatus() {
   return mirror ? std::optional<BlockMirrorStatus>(mirror->Status()) : std::nullopt;
 }
 
-
 }  // namespace
 
 struct ClientCallbacks {
@@ -59,12 +105,13 @@ struct ClientCallbacks {
     auto* mirror = static_cast<BlockMirror*>(self);
     if (rc != 0) {
       std::lock_guard lock(mirror->guard_);
-      mirror->status_.problem = std::string("the broker refused: ") + mosquitto_reason_string(rc);
+      mirror->status_.problem =
+          std::string("the broker refused: ") + Mqtt().mosquitto_reason_string(rc);
       mirror->refused_ = true;  // the disconnection that follows keeps this reason
       return;
     }
     // Find a dead link in seconds, not at the end of TCP's retries.
-    const int fd = mosquitto_socket(client);
+    const int fd = Mqtt().mosquitto_socket(client);
     const int on = 1, idle = 1, interval = 1, count = 2, timeout = kDeadLinkMilliseconds;
     setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
@@ -83,7 +130,7 @@ struct ClientCallbacks {
     std::lock_guard lock(mirror->guard_);
     mirror->connected_ = false;
     if (!mirror->refused_)
-      mirror->status_.problem = rc == 0 ? "disconnected" : mosquitto_strerror(rc);
+      mirror->status_.problem = rc == 0 ? "disconnected" : Mqtt().mosquitto_strerror(rc);
     mirror->wake_.notify_all();
   }
 
@@ -99,10 +146,10 @@ struct ClientCallbacks {
     incoming.retained = message->retain;
     char* name = nullptr;
     char* value = nullptr;
-    for (const mosquitto_property* p = mosquitto_property_read_string_pair(
+    for (const mosquitto_property* p = Mqtt().mosquitto_property_read_string_pair(
              properties, MQTT_PROP_USER_PROPERTY, &name, &value, false);
-         p;
-         p = mosquitto_property_read_string_pair(p, MQTT_PROP_USER_PROPERTY, &name, &value, true)) {
+         p; p = Mqtt().mosquitto_property_read_string_pair(p, MQTT_PROP_USER_PROPERTY, &name,
+                                                           &value, true)) {
       if (name && value && std::string_view(name) == kOrigin && value == mirror->clientId_)
         incoming.own = true;
       free(name);
@@ -166,7 +213,12 @@ bool ParseWordValue(std::string_view text, uint32_t& value) {
 
 BlockMirror::BlockMirror(MirrorSettings settings, std::unique_ptr<SharedBlock> block)
     : settings_(std::move(settings)), block_(std::move(block)), clientId_(ClientId()) {
-  mosquitto_lib_init();  // one mirror a process: cleaned up with it
+  try {
+    Mqtt();
+  } catch (const Error& error) {
+    throw Error("--shared-block " + settings_.Describe() + ": " + error.what());
+  }
+  Mqtt().mosquitto_lib_init();  // one mirror a process: cleaned up with it
   fenceTopic_ = settings_.name + "/.sync/" + clientId_;
   for (const BlockWord& word : BlockWords())
     words_.push_back({std::string(word.name), word.offset, block_->ReadWord(word.offset),
@@ -176,30 +228,31 @@ BlockMirror::BlockMirror(MirrorSettings settings, std::unique_ptr<SharedBlock> b
   running.store(this);
   SetBlockMirrorStatusSource(RunningStatus);
 
-  client_ = mosquitto_new(clientId_.c_str(), true, this);
+  client_ = Mqtt().mosquitto_new(clientId_.c_str(), true, this);
   if (!client_) throw Error("--shared-block " + settings_.Describe() + ": no MQTT client");
-  mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-  mosquitto_connect_v5_callback_set(client_, ClientCallbacks::Connect);
-  mosquitto_disconnect_v5_callback_set(client_, ClientCallbacks::Disconnect);
-  mosquitto_message_v5_callback_set(client_, ClientCallbacks::Message);
-  mosquitto_reconnect_delay_set(client_, 1, 8, true);
+  Mqtt().mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+  Mqtt().mosquitto_connect_v5_callback_set(client_, ClientCallbacks::Connect);
+  Mqtt().mosquitto_disconnect_v5_callback_set(client_, ClientCallbacks::Disconnect);
+  Mqtt().mosquitto_message_v5_callback_set(client_, ClientCallbacks::Message);
+  Mqtt().mosquitto_reconnect_delay_set(client_, 1, 8, true);
   if (!settings_.user.empty() &&
-      mosquitto_username_pw_set(
+      Mqtt().mosquitto_username_pw_set(
           client_, settings_.user.c_str(),
           settings_.password.empty() ? nullptr : settings_.password.c_str()) != MOSQ_ERR_SUCCESS)
     throw Error("--mqtt-user: the client refused the user name");
   if (!settings_.caFile.empty()) {
-    const int rc =
-        mosquitto_tls_set(client_, settings_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+    const int rc = Mqtt().mosquitto_tls_set(client_, settings_.caFile.c_str(), nullptr, nullptr,
+                                            nullptr, nullptr);
     if (rc != MOSQ_ERR_SUCCESS)
-      throw Error("--mqtt-ca " + settings_.caFile.string() + ": " + mosquitto_strerror(rc));
+      throw Error("--mqtt-ca " + settings_.caFile.string() + ": " + Mqtt().mosquitto_strerror(rc));
   }
-  const int rc =
-      mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port, kKeepAliveSeconds);
+  const int rc = Mqtt().mosquitto_connect_async(client_, settings_.host.c_str(), settings_.port,
+                                                kKeepAliveSeconds);
   if (rc != MOSQ_ERR_SUCCESS)
-    SetState("connecting", rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc));
+    SetState("connecting",
+             rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : Mqtt().mosquitto_strerror(rc));
   // The client's thread reconnects by itself, also when this first attempt failed at once.
-  mosquitto_loop_start(client_);
+  Mqtt().mosquitto_loop_start(client_);
   thread_ = std::thread([this] { Loop(); });
 }
 
@@ -210,10 +263,10 @@ BlockMirror::~BlockMirror() {
     wake_.notify_all();
   }
   thread_.join();
-  mosquitto_disconnect(client_);
-  mosquitto_loop_stop(client_, false);
-  mosquitto_destroy(client_);
-  mosquitto_lib_cleanup();
+  Mqtt().mosquitto_disconnect(client_);
+  Mqtt().mosquitto_loop_stop(client_, false);
+  Mqtt().mosquitto_destroy(client_);
+  Mqtt().mosquitto_lib_cleanup();
   SetBlockMirrorStatusSource(nullptr);
   running.store(nullptr);
 }
@@ -252,12 +305,12 @@ void BlockMirror::Publish(Word& word, uint32_t value, bool echoed) {
   const std::string topic = settings_.name + "/" + word.name;
   const std::string payload = std::to_string(value);
   mosquitto_property* properties = nullptr;
-  mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, kOrigin,
-                                     clientId_.c_str());
+  Mqtt().mosquitto_property_add_string_pair(&properties, MQTT_PROP_USER_PROPERTY, kOrigin,
+                                            clientId_.c_str());
   const int rc =
-      mosquitto_publish_v5(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                           payload.data(), 1, true, properties);
-  mosquitto_property_free_all(&properties);
+      Mqtt().mosquitto_publish_v5(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                                  payload.data(), 1, true, properties);
+  Mqtt().mosquitto_property_free_all(&properties);
   word.known = value;
   // Not taken: the next connection sends it, as it differs from what the broker holds.
   if (rc != MOSQ_ERR_SUCCESS) return;
@@ -328,9 +381,10 @@ void BlockMirror::Loop() {
         word.inflight = 0;
         if (changed) Publish(word, value, false);
       }
-      mosquitto_subscribe_v5(client_, nullptr, (settings_.name + "/+").c_str(), 1, 0, nullptr);
-      mosquitto_subscribe_v5(client_, nullptr, fenceTopic_.c_str(), 1, 0, nullptr);
-      mosquitto_publish_v5(client_, nullptr, fenceTopic_.c_str(), 1, "0", 1, false, nullptr);
+      Mqtt().mosquitto_subscribe_v5(client_, nullptr, (settings_.name + "/+").c_str(), 1, 0,
+                                    nullptr);
+      Mqtt().mosquitto_subscribe_v5(client_, nullptr, fenceTopic_.c_str(), 1, 0, nullptr);
+      Mqtt().mosquitto_publish_v5(client_, nullptr, fenceTopic_.c_str(), 1, "0", 1, false, nullptr);
       online_ = true;
     } else if (!connected && online_) {
       online_ = false;

@@ -31,6 +31,7 @@
 #include <thread>
 
 #include "host/core/error.h"
+#include "host/core/library_on_demand.h"
 #include "host/core/state_json.h"
 #include "host/core/stop_signal.h"
 #include "host/demo/model_command.h"
@@ -49,6 +50,42 @@ using Clock = std::chrono::steady_clock;
 using viewer::Session;
 // A pointer the server keeps apart from every other: a client's own pointer id within it.
 using PointerKey = Session::PointerKey;
+
+// civetweb is opened when the server starts: no other command maps it.
+// clang-format off
+#define PANEL_CIVETWEB_CALLS(X) \
+  X(mg_get_cookie) \
+  X(mg_get_header) \
+  X(mg_get_request_info) \
+  X(mg_get_server_ports) \
+  X(mg_get_user_connection_data) \
+  X(mg_get_var) \
+  X(mg_printf) \
+  X(mg_set_request_handler) \
+  X(mg_set_user_connection_data) \
+  X(mg_set_websocket_handler) \
+  X(mg_start) \
+  X(mg_stop) \
+  X(mg_websocket_write) \
+  X(mg_write)
+// clang-format on
+
+struct CivetwebCalls {
+  PANEL_CIVETWEB_CALLS(PANEL_CALL_POINTER)
+};
+
+LibraryOnDemand civetwebLibrary("libcivetweb.so.1", "the panel cannot be served");
+
+// Throws Error naming the library when it cannot be loaded; a later call tries again.
+const CivetwebCalls& Civetweb() {
+  static const CivetwebCalls loaded = [] {
+    CivetwebCalls calls;
+    LibraryOnDemand& library = civetwebLibrary;
+    PANEL_CIVETWEB_CALLS(PANEL_FIND_CALL)
+    return calls;
+  }();
+  return loaded;
+}
 
 struct ServedWindow {
   int number = 0;
@@ -276,13 +313,13 @@ class Server {
       std::cerr << "panelhost serve: " << message << "\n";
       return 1;
     };
-    context_ = mg_start(&callbacks, this, settings);
+    context_ = Civetweb().mg_start(&callbacks, this, settings);
     if (!context_) throw Error("cannot listen on " + ports + " (in use, or not this machine's)");
-    mg_set_request_handler(context_, "/", &Server::OnRequest, this);
-    mg_set_websocket_handler(context_, "/ws/", &Server::OnConnect, &Server::OnReady,
-                             &Server::OnData, &Server::OnClose, this);
+    Civetweb().mg_set_request_handler(context_, "/", &Server::OnRequest, this);
+    Civetweb().mg_set_websocket_handler(context_, "/ws/", &Server::OnConnect, &Server::OnReady,
+                                        &Server::OnData, &Server::OnClose, this);
     mg_server_port bound[4]{};
-    const int count = mg_get_server_ports(context_, 4, bound);
+    const int count = Civetweb().mg_get_server_ports(context_, 4, bound);
     port_ = count > 0 ? bound[0].port : port;
     host_ = address == "0.0.0.0" ? LanAddress() : address;
   }
@@ -292,7 +329,7 @@ class Server {
       std::lock_guard lock(jobsMutex_);
       stopped_ = true;  // the panel's thread takes no more work: closing clients need not wait
     }
-    if (context_) mg_stop(context_);
+    if (context_) Civetweb().mg_stop(context_);
   }
 
   std::string Url() const {
@@ -352,20 +389,20 @@ class Server {
 
   // 0: the request carries the token; else the HTTP status that refuses it (401 none, 403 wrong).
   int Refusal(const mg_connection* connection, bool* fromQuery = nullptr) const {
-    const mg_request_info* request = mg_get_request_info(connection);
+    const mg_request_info* request = Civetweb().mg_get_request_info(connection);
     char given[300] = {};
     bool found = false;
     if (request->query_string) {
-      const int length = mg_get_var(request->query_string, std::strlen(request->query_string),
-                                    "token", given, sizeof given);
+      const int length = Civetweb().mg_get_var(
+          request->query_string, std::strlen(request->query_string), "token", given, sizeof given);
       if (length >= 0) {
         found = true;
         if (fromQuery) *fromQuery = true;
       }
     }
     if (!found) {
-      if (const char* cookie = mg_get_header(connection, "Cookie"))
-        found = mg_get_cookie(cookie, kCookie, given, sizeof given) >= 0;
+      if (const char* cookie = Civetweb().mg_get_header(connection, "Cookie"))
+        found = Civetweb().mg_get_cookie(cookie, kCookie, given, sizeof given) >= 0;
     }
     if (!found) return 401;
     return SameToken(given, token_) ? 0 : 403;
@@ -379,16 +416,16 @@ class Server {
                        : status == 404 ? "Not Found"
                        : status == 405 ? "Method Not Allowed"
                                        : "Service Unavailable";
-    mg_printf(connection,
-              "HTTP/1.1 %d %s\r\nContent-Type: %.*s\r\nContent-Length: %zu\r\n"
-              "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
-              "Referrer-Policy: no-referrer\r\nX-Frame-Options: DENY\r\n"
-              "Content-Security-Policy: default-src 'self'; img-src 'self' data: blob:; "
-              "connect-src 'self'; style-src 'self'; frame-ancestors 'none'\r\n"
-              "%sConnection: close\r\n\r\n",
-              status, text, static_cast<int>(type.size()), type.data(), body.size(),
-              extraHeaders.c_str());
-    mg_write(connection, body.data(), body.size());
+    Civetweb().mg_printf(connection,
+                         "HTTP/1.1 %d %s\r\nContent-Type: %.*s\r\nContent-Length: %zu\r\n"
+                         "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
+                         "Referrer-Policy: no-referrer\r\nX-Frame-Options: DENY\r\n"
+                         "Content-Security-Policy: default-src 'self'; img-src 'self' data: blob:; "
+                         "connect-src 'self'; style-src 'self'; frame-ancestors 'none'\r\n"
+                         "%sConnection: close\r\n\r\n",
+                         status, text, static_cast<int>(type.size()), type.data(), body.size(),
+                         extraHeaders.c_str());
+    Civetweb().mg_write(connection, body.data(), body.size());
   }
 
   static int OnRequest(mg_connection* connection, void* data) {
@@ -396,7 +433,7 @@ class Server {
   }
 
   int Request(mg_connection* connection) {
-    const mg_request_info* request = mg_get_request_info(connection);
+    const mg_request_info* request = Civetweb().mg_get_request_info(connection);
     const std::string_view method = request->request_method ? request->request_method : "";
     const std::string_view path = request->local_uri ? request->local_uri : "";
     if (method != "GET" && method != "HEAD") {
@@ -487,14 +524,14 @@ class Server {
   // The WebSocket upgrade: the token, the page's own origin, a known window, room for a client.
   static int OnConnect(const mg_connection* connection, void* data) {
     auto* server = static_cast<Server*>(data);
-    const mg_request_info* request = mg_get_request_info(connection);
+    const mg_request_info* request = Civetweb().mg_get_request_info(connection);
     const std::string_view path = request->local_uri ? request->local_uri : "";
     const ServedWindow* window =
         path.starts_with("/ws/") ? server->WindowNamed(path.substr(4)) : nullptr;
     std::string refused;
     if (server->Refusal(connection) != 0) refused = "no or a wrong token";
-    const char* origin = mg_get_header(connection, "Origin");
-    const char* host = mg_get_header(connection, "Host");
+    const char* origin = Civetweb().mg_get_header(connection, "Origin");
+    const char* host = Civetweb().mg_get_header(connection, "Host");
     if (refused.empty() && origin &&
         (!host || std::string_view(origin) != "http://" + std::string(host)))
       refused = "a page of another origin";
@@ -510,13 +547,13 @@ class Server {
     client->window = window->number;
     client->address = request->remote_addr;
     client->id = ++server->nextClient_;
-    mg_set_user_connection_data(connection, client);
+    Civetweb().mg_set_user_connection_data(connection, client);
     return 0;
   }
 
   static void OnReady(mg_connection* connection, void* data) {
     auto* server = static_cast<Server*>(data);
-    auto* raw = static_cast<Client*>(mg_get_user_connection_data(connection));
+    auto* raw = static_cast<Client*>(Civetweb().mg_get_user_connection_data(connection));
     std::shared_ptr<Client> client(raw, [](Client*) {});  // freed by OnClose
     client->connection = connection;
     client->sender = std::thread([client] { SendLoop(*client); });
@@ -547,25 +584,26 @@ class Server {
         acknowledge = client.acknowledge;
         client.acknowledge = false;
       }
-      if (acknowledge && mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_PONG, "", 0) < 0)
+      if (acknowledge &&
+          Civetweb().mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_PONG, "", 0) < 0)
         return;
       // The sound before the text that plays it.
-      if (wave && mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY, wave->data(),
-                                     wave->size()) <= 0)
+      if (wave && Civetweb().mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY,
+                                                wave->data(), wave->size()) <= 0)
         return;
       for (const std::string& text : texts)
-        if (mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_TEXT, text.data(),
-                               text.size()) <= 0)
+        if (Civetweb().mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_TEXT, text.data(),
+                                          text.size()) <= 0)
           return;
-      if (picture && mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY,
-                                        picture->data(), picture->size()) <= 0)
+      if (picture && Civetweb().mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY,
+                                                   picture->data(), picture->size()) <= 0)
         return;
     }
   }
 
   static int OnData(mg_connection* connection, int bits, char* bytes, size_t length, void* data) {
     auto* server = static_cast<Server*>(data);
-    auto* client = static_cast<Client*>(mg_get_user_connection_data(connection));
+    auto* client = static_cast<Client*>(Civetweb().mg_get_user_connection_data(connection));
     const int opcode = bits & 0x0F;
     if (opcode == MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE) return 0;
     if (opcode == MG_WEBSOCKET_OPCODE_PING || opcode == MG_WEBSOCKET_OPCODE_PONG) return 1;
@@ -614,7 +652,7 @@ class Server {
 
   static void OnClose(const mg_connection* connection, void* data) {
     auto* server = static_cast<Server*>(data);
-    auto* client = static_cast<Client*>(mg_get_user_connection_data(connection));
+    auto* client = static_cast<Client*>(Civetweb().mg_get_user_connection_data(connection));
     if (!client) return;
     {
       std::lock_guard lock(client->mutex);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Which libraries each panelhost command brings into its process: the headless ones never SDL
-// (nor the sound and display libraries behind it), a window and a real sound device still do.
+// (nor the sound and display libraries behind it), a window and a real sound device still do;
+// the animation's encoder comes only with the demo, and the broker's client and the web server
+// with no command here.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -77,6 +79,18 @@ TEST_P(LoadedLibraries, OnlyAWindowOrARealSoundDeviceBringsSdl) {
   } else {
     for (const char* library : {"libSDL2", "libpulse", "libasound", "libX11", "libwayland"})
       EXPECT_THAT(files, Not(HasSubstr(library))) << files;
+  }
+  // The broker's client brings the TLS libraries; each is opened only when a mirror or serve
+  // starts.
+  for (const char* library : {"libmosquitto", "libssl", "libcrypto", "libcivetweb"})
+    EXPECT_THAT(files, Not(HasSubstr(library))) << files;
+  const bool animates = command.arguments[0] == "demo";
+  for (const char* library : {"libwebp.so", "libwebpmux.so"}) {
+    if (animates) {
+      EXPECT_THAT(files, HasSubstr(library)) << files;
+    } else {
+      EXPECT_THAT(files, Not(HasSubstr(library))) << files;
+    }
   }
   if (command.soundWritten) {
     std::error_code error;
@@ -203,6 +217,62 @@ TEST(WithoutSdl, HeadlessCommandsRunAndTheOthersSayWhatIsMissing) {
       EXPECT_EQ(result.err, "");
     else
       EXPECT_THAT(result.err, HasSubstr(command.error));
+  }
+}
+
+// A machine where one of the libraries opened for one command's work cannot be loaded: a file of
+// its name that is no library comes first in the search. That command stops at once with exit 2,
+// naming what it cannot do and the library; a headless run, which needs none, does not notice.
+TEST(WithoutOnDemandLibraries, TheCommandThatNeedsOneSaysWhichAndStops) {
+  if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
+    GTEST_SKIP() << "needs the attitude director and the platform layer";
+  test::TempFolder folder;
+  folder.Write("both.panel", "load Vexo_EADI\nload QM_tharsis.throttles\npass\n");
+  const struct {
+    const char* library;
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* error;  // a line on stderr; "" for none at all
+  } cases[] = {
+      {"libwebp.so.7",
+       {"demo", "--out", "out"},
+       2,
+       "the animation cannot be written: cannot load libwebp.so.7 ("},
+      {"libwebpmux.so.3",
+       {"demo", "--out", "out"},
+       2,
+       "the animation cannot be written: cannot load libwebpmux.so.3 ("},
+      {"libmosquitto.so.1",
+       {"run", "both.panel", "--shared-block", "mqtt://127.0.0.1:9/cockpit"},
+       2,
+       "panelhost run: --shared-block mqtt://127.0.0.1:9/cockpit: the shared block cannot be "
+       "mirrored: cannot load libmosquitto.so.1 ("},
+      {"libcivetweb.so.1",
+       {"serve", "--listen", "127.0.0.1:0"},
+       2,
+       "panelhost serve: the panel cannot be served: cannot load libcivetweb.so.1 ("},
+      {"libwebp.so.7", {"run", "both.panel"}, 0, ""},
+      {"libmosquitto.so.1", {"run", "both.panel"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + std::string(" without ") + c.library);
+    const std::filesystem::path broken = folder.Path() / "broken";
+    std::filesystem::remove_all(broken);
+    folder.Write(std::string("broken/") + c.library, "");
+    std::vector<std::string> argv = {test::kPanelhost.string()};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const test::ProcessResult result =
+        test::FinishProcess(test::StartProcess(argv, folder.Path(),
+                                               {"LD_LIBRARY_PATH=" + broken.string(),
+                                                "PANEL_GAUGE_PATH=" + test::kGaugeDir.string(),
+                                                "PANEL_SIM_DIR", "SDL_AUDIODRIVER"}),
+                            120);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    if (*c.error == '\0')
+      EXPECT_EQ(result.err, "");
+    else
+      EXPECT_THAT(result.err, HasSubstr(c.error));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out" / "approach.webp"));
   }
 }
 

@@ -2,7 +2,12 @@
 // Encoding one animation frame: its changed rectangle found, unchanged blocks cleared, WebPEncode.
 #include "host/demo/frame_coder.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +29,74 @@ bool Similar(uint32_t a, uint32_t b, int tolerance) {
         tolerance)
       return false;
   return true;
+}
+
+// Pixels of two rows compared four at a time: bit i of a mask is set when pixel i is not
+// Similar. The scalar form is the reference the vector form matches.
+#if defined(__SSE2__)
+class Comparer {
+ public:
+  explicit Comparer(int tolerance)
+      : tolerance_(
+            _mm_set1_epi32(static_cast<int>(0x00010101u * static_cast<uint32_t>(tolerance)))),
+        scalarTolerance_(tolerance) {}
+  // Pixels [x, x + 4).
+  unsigned Unlike4(const uint32_t* before, const uint32_t* now, int32_t x) const {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + x));
+    const __m128i difference = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+    // Any channel beyond the tolerance, and any change of alpha (whose tolerance is 0).
+    const __m128i beyond = _mm_subs_epu8(difference, tolerance_);
+    const __m128i alike = _mm_cmpeq_epi32(beyond, _mm_setzero_si128());
+    return ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(alike))) & 0xFu;
+  }
+  unsigned Unlike1(uint32_t before, uint32_t now) const {
+    return Similar(before, now, scalarTolerance_) ? 0u : 1u;
+  }
+
+ private:
+  __m128i tolerance_;
+  int scalarTolerance_;
+};
+#else
+class Comparer {
+ public:
+  explicit Comparer(int tolerance) : tolerance_(tolerance) {}
+  unsigned Unlike4(const uint32_t* before, const uint32_t* now, int32_t x) const {
+    unsigned mask = 0;
+    for (int i = 0; i < 4; ++i) mask |= Unlike1(before[x + i], now[x + i]) << i;
+    return mask;
+  }
+  unsigned Unlike1(uint32_t before, uint32_t now) const {
+    return Similar(before, now, tolerance_) ? 0u : 1u;
+  }
+
+ private:
+  int tolerance_;
+};
+#endif
+
+// The first pixel of [from, to) that is not Similar, or `to`.
+int32_t FirstUnlike(const Comparer& compare, const uint32_t* before, const uint32_t* now,
+                    int32_t from, int32_t to) {
+  int32_t x = from;
+  for (; x + 4 <= to; x += 4)
+    if (const unsigned mask = compare.Unlike4(before, now, x)) return x + std::countr_zero(mask);
+  for (; x < to; ++x)
+    if (compare.Unlike1(before[x], now[x])) return x;
+  return to;
+}
+
+// The last pixel of [from, to) that is not Similar, or from - 1.
+int32_t LastUnlike(const Comparer& compare, const uint32_t* before, const uint32_t* now,
+                   int32_t from, int32_t to) {
+  int32_t x = to;
+  for (; x - 4 >= from; x -= 4)
+    if (const unsigned mask = compare.Unlike4(before, now, x - 4))
+      return x - 4 + 31 - std::countl_zero(mask);
+  for (--x; x >= from; --x)
+    if (compare.Unlike1(before[x], now[x])) return x;
+  return from - 1;
 }
 
 // Lossy frames lose about this much in a channel anyway: a smaller change is not worth a frame's
@@ -53,6 +126,7 @@ Yuv YuvOf(uint32_t r, uint32_t g, uint32_t b) {
 // coordinates, so a block's chroma is a 4×4 block of its own.
 void ClearUnchangedBlocks(const Framebuffer& previous, const Framebuffer& frame,
                           const Rectangle& place, int tolerance, WebPPicture& picture) {
+  const Comparer compare(tolerance);
   const int32_t top = (place.top + kBlock) & ~(kBlock - 1);
   const int32_t bottom = (place.top + place.height) & ~(kBlock - 1);
   const int32_t left = (place.left + kBlock) & ~(kBlock - 1);
@@ -63,8 +137,10 @@ void ClearUnchangedBlocks(const Framebuffer& previous, const Framebuffer& frame,
       for (int32_t y = y0; same && y < y0 + kBlock; ++y) {
         const uint32_t* before = previous.pixels.data() + static_cast<size_t>(y) * previous.width;
         const uint32_t* now = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
-        for (int32_t x = x0; same && x < x0 + kBlock; ++x)
-          same = (before[x] >> 24) == 0xFF && Similar(before[x], now[x], tolerance);
+        uint32_t alpha = 0xFF;
+        for (int32_t x = x0; x < x0 + kBlock; ++x) alpha &= before[x] >> 24;
+        same = alpha == 0xFF && compare.Unlike4(before, now, x0) == 0 &&
+               compare.Unlike4(before, now, x0 + 4) == 0;
       }
       if (!same) continue;
       uint32_t sum[3] = {0, 0, 0};
@@ -95,17 +171,17 @@ void ClearUnchangedBlocks(const Framebuffer& previous, const Framebuffer& frame,
 }  // namespace
 
 Rectangle ChangedRectangle(const Framebuffer& previous, const Framebuffer& frame, int tolerance) {
+  const Comparer compare(tolerance);
   int32_t left = frame.width, right = -1, top = frame.height, bottom = -1;
   for (int32_t y = 0; y < frame.height; ++y) {
     const uint32_t* before = previous.pixels.data() + static_cast<size_t>(y) * frame.width;
     const uint32_t* now = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
     if (std::memcmp(before, now, static_cast<size_t>(frame.width) * sizeof(uint32_t)) == 0)
       continue;
-    int32_t first = 0;
-    while (first < frame.width && Similar(before[first], now[first], tolerance)) ++first;
+    const int32_t first = FirstUnlike(compare, before, now, 0, frame.width);
     if (first == frame.width) continue;
-    int32_t last = frame.width - 1;
-    while (last > right && Similar(before[last], now[last], tolerance)) --last;
+    const int32_t last =
+        std::max(right, LastUnlike(compare, before, now, std::max(right + 1, first), frame.width));
     left = std::min(left, first);
     right = std::max(right, last);
     top = std::min(top, y);

@@ -81,16 +81,21 @@ void Recorder::AddFrame(const Panel& panel, const Framebuffer& picture) {
   // A script may place a gauge on the way: every frame keeps the first one's size, the panel
   // drawn from its top-left corner, cut or padded.
   const int32_t width = animationWidth_, height = animationHeight_ - kStrip;
+  constexpr uint32_t kBackground = 0xFF1C1F24u;
   Framebuffer& frame = frame_;
   if (frame.width != width || frame.height != height + kStrip)
-    frame = Framebuffer(width, height + kStrip, 0xFF1C1F24u);
-  else
-    std::fill(frame.pixels.begin(), frame.pixels.end(), 0xFF1C1F24u);
-  for (int32_t y = 0; y < std::min(height, picture.height); ++y) {
+    frame = Framebuffer(width, height + kStrip, kBackground);
+  // The panel's rows, the background beside them and in every row below.
+  const int32_t shownWidth = std::min(width, picture.width);
+  const int32_t shownHeight = std::min(height, picture.height);
+  for (int32_t y = 0; y < shownHeight; ++y) {
     const auto row = picture.pixels.begin() + static_cast<size_t>(y) * picture.width;
-    std::copy(row, row + std::min(width, picture.width),
-              frame.pixels.begin() + static_cast<size_t>(y) * width);
+    const auto to = frame.pixels.begin() + static_cast<size_t>(y) * width;
+    std::copy(row, row + shownWidth, to);
+    std::fill(to + shownWidth, to + width, kBackground);
   }
+  std::fill(frame.pixels.begin() + static_cast<size_t>(shownHeight) * width, frame.pixels.end(),
+            kBackground);
   const int32_t top = height + (kStrip - captions_.LineHeight()) / 2;
   captions_.Draw(frame, 8, top, PanelClock(panel.Time()) + "   " + latest_, 0xF2F2F2);
   char speed[32];

@@ -31,7 +31,12 @@ namespace {
 // A key frame, which shows the frame whole, every 17 frames stops the small losses of frames
 // encoded as changes from adding up.
 constexpr int32_t kKeySpacing = 17;
-constexpr float kQuality = 80;
+// Against 80 it takes a tenth less of the demo's time on one core for a tenth fewer bytes, and
+// loses a quarter of a dB (31.6 against 31.8 dB PSNR over the whole flight, against the frames
+// as drawn); fewer segments, no loop filter or more partitions saved less and cost bytes, and
+// lossless changes, though faster still, took two fifths more bytes and more memory than the demo
+// may take.
+constexpr float kQuality = 70;
 // The fastest: against method 2 it takes a third less of the encoding's time for a fifth more
 // bytes, and looks the same (33.9 dB PSNR both, against the frames kept losslessly).
 constexpr int kMethod = 0;

@@ -167,11 +167,13 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PANEL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The libraries come from what the programs link. Those panelhost opens when it first needs them
 # are named here: FreeType and fontconfig (the first text drawn) and the fonts, which it opens
-# through fontconfig; libwebp and libwebpmux (the demo's animation), libmosquitto (a mirrored
-# block) and civetweb (serve).
+# through fontconfig; libpng and zlib (the first PNG written or read, a picture packed), expat (a
+# protocol file), libwebp and libwebpmux (the demo's animation), libmosquitto (a mirrored block)
+# and civetweb (serve).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "usr/${PANEL_LIBRARY_DESTINATION}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libfreetype6, libfontconfig1, fonts-liberation2, libwebp7, libwebpmux3, libmosquitto1, libcivetweb1")
+  "libfreetype6, libfontconfig1, fonts-liberation2, libpng16-16, zlib1g, libexpat1, libwebp7, \
+libwebpmux3, libmosquitto1, libcivetweb1")
 
 include(CPack)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -23,6 +24,8 @@
 #include "host/core/replace_file.h"
 #if PANEL_HAVE_PNG
 #include <unistd.h>
+
+#include "host/core/library_on_demand.h"
 #elif PANEL_HAVE_STB_PNG
 #include <io.h>
 #endif
@@ -99,58 +102,111 @@ Compositor::~Compositor() = default;
 #if PANEL_HAVE_PNG
 namespace {
 
+// libpng, and zlib which it brings, are opened the first time a PNG is written or read: a
+// headless run that writes none never maps them.
+// clang-format off
+#define PANEL_PNG_CALLS(X) \
+  X(png_create_info_struct) \
+  X(png_create_write_struct) \
+  X(png_destroy_write_struct) \
+  X(png_error) \
+  X(png_get_error_ptr) \
+  X(png_get_io_ptr) \
+  X(png_image_begin_read_from_stdio) \
+  X(png_image_finish_read) \
+  X(png_image_free) \
+  X(png_longjmp) \
+  X(png_set_IHDR) \
+  X(png_set_bgr) \
+  X(png_set_filler) \
+  X(png_set_filter) \
+  X(png_set_longjmp_fn) \
+  X(png_set_sRGB) \
+  X(png_set_write_fn) \
+  X(png_write_end) \
+  X(png_write_info) \
+  X(png_write_row)
+// clang-format on
+
+struct PngCalls {
+  PANEL_PNG_CALLS(PANEL_CALL_POINTER)
+};
+
+LibraryOnDemand pngLibrary("libpng16.so.16", "cannot write or read PNG");
+
+// Throws Error naming the library when it cannot be loaded; a later call tries again.
+const PngCalls& Png() {
+  static const PngCalls loaded = [] {
+    PngCalls calls;
+    LibraryOnDemand& library = pngLibrary;
+    PANEL_PNG_CALLS(PANEL_FIND_CALL)
+    return calls;
+  }();
+  return loaded;
+}
+
+// Opens libpng for a file, or throws Error naming the file and the library.
+void LoadPng(const std::filesystem::path& file) {
+  try {
+    Png();
+  } catch (const Error& error) {
+    throw Error(file.string() + ": " + error.what());
+  }
+}
+
 struct PngSink {
   std::vector<uint8_t> bytes;
   std::string failure;
 };
 
 void Append(png_structp png, png_bytep data, size_t length) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  auto* sink = static_cast<PngSink*>(Png().png_get_io_ptr(png));
   try {
     sink->bytes.insert(sink->bytes.end(), data, data + length);
   } catch (const std::bad_alloc&) {
-    png_error(png, "out of memory");
+    Png().png_error(png, "out of memory");
   }
 }
 
 void Flush(png_structp) {}
 
 [[noreturn]] void Fail(png_structp png, png_const_charp message) {
-  static_cast<PngSink*>(png_get_error_ptr(png))->failure = message;
-  png_longjmp(png, 1);
+  static_cast<PngSink*>(Png().png_get_error_ptr(png))->failure = message;
+  Png().png_longjmp(png, 1);
+  std::abort();  // not reached: libpng jumps back to EncodePng
 }
 
 // The frame as an 8-bit RGB PNG in memory, its rows read where they lie (libpng drops each
 // pixel's fourth byte). Empty, with `sink.failure` set, when libpng fails.
 void EncodePng(const Framebuffer& frame, PngRows rows, PngSink& sink) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, Fail, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  png_structp png = Png().png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, Fail, nullptr);
+  png_infop info = png ? Png().png_create_info_struct(png) : nullptr;
   if (!info) {
-    png_destroy_write_struct(&png, nullptr);
+    Png().png_destroy_write_struct(&png, nullptr);
     sink.failure = "out of memory";
     return;
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  if (setjmp(*Png().png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+    Png().png_destroy_write_struct(&png, &info);
     sink.bytes.clear();
     return;
   }
-  png_set_write_fn(png, &sink, Append, Flush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
-               static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-  if (rows == PngRows::Unfiltered) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_write_info(png, info);
+  Png().png_set_write_fn(png, &sink, Append, Flush);
+  Png().png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
+                     static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  Png().png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  if (rows == PngRows::Unfiltered) Png().png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  Png().png_write_info(png, info);
   // Little-endian 0xAARRGGBB words are the bytes B, G, R, A.
-  png_set_bgr(png);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  Png().png_set_bgr(png);
+  Png().png_set_filler(png, 0, PNG_FILLER_AFTER);
   for (int32_t y = 0; y < frame.height; ++y) {
     const uint32_t* row = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
-    png_write_row(png, reinterpret_cast<png_const_bytep>(row));
+    Png().png_write_row(png, reinterpret_cast<png_const_bytep>(row));
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  Png().png_write_end(png, nullptr);
+  Png().png_destroy_write_struct(&png, &info);
 }
 
 }  // namespace
@@ -160,6 +216,7 @@ void WritePng(const Framebuffer& frame, const std::filesystem::path& file, PngRo
     throw Error(file.string() + ": nothing to write, the picture is empty");
   std::error_code error;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
+  LoadPng(file);
   // Encoded in memory first, so that the file is replaced whole or not at all.
   PngSink sink;
   EncodePng(frame, rows, sink);
@@ -168,6 +225,7 @@ void WritePng(const Framebuffer& frame, const std::filesystem::path& file, PngRo
 }
 
 Framebuffer ReadPng(const std::filesystem::path& file) {
+  LoadPng(file);
   std::string problem;
   const int descriptor = OpenRegularFile(file, problem);
   if (descriptor < 0) throw Error(file.string() + ": cannot read PNG: " + problem);
@@ -180,17 +238,17 @@ Framebuffer ReadPng(const std::filesystem::path& file) {
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_stdio(&image, stream.get()))
+  if (!Png().png_image_begin_read_from_stdio(&image, stream.get()))
     throw Error(file.string() + ": cannot read PNG: " + image.message);
   // The header's size is checked before any pixel is made.
   if (const std::string problem = PictureSizeProblem(image.width, image.height); !problem.empty()) {
-    png_image_free(&image);
+    Png().png_image_free(&image);
     throw Error(file.string() + ": cannot read PNG: it declares " + problem);
   }
   image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
   Framebuffer frame(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height));
-  if (!png_image_finish_read(&image, nullptr, frame.pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
+  if (!Png().png_image_finish_read(&image, nullptr, frame.pixels.data(), 0, nullptr)) {
+    Png().png_image_free(&image);
     throw Error(file.string() + ": cannot read PNG: " + image.message);
   }
   return frame;

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
+#include "host/core/error.h"
 #include "host/render/scene.h"
 
 namespace panel {
@@ -41,6 +43,19 @@ constexpr int64_t kLargestPictureArea = int64_t{64} << 20;
 // Why a picture of width x height pixels is not made ("WxH pixels, more than a picture may
 // have (...)"), or "" when it may be.
 std::string PictureSizeProblem(int64_t width, int64_t height);
+
+// The picture `draw` makes. The renderer says what it cannot draw (a text without FreeType or
+// fontconfig) as std::runtime_error; that reaches the caller as Error, the host's own.
+template <typename Draw>
+Framebuffer DrawnPicture(const Draw& draw) {
+  try {
+    return draw();
+  } catch (const Error&) {
+    throw;
+  } catch (const std::runtime_error& error) {
+    throw Error(error.what());
+  }
+}
 
 // Writes an opaque RGB PNG, creating the file's folder; throws Error naming the file.
 void WritePng(const Framebuffer& frame, const std::filesystem::path& file,

@@ -133,7 +133,10 @@ class Runner {
       if (gauge->Draws() == 0)
         throw Error("png before any pass: " + std::string(gauge->Name()) +
                     " is not drawn yet (a pass, wait or click line draws it)");
-    WritePng(png.gauge ? panel_.Picture(GaugeOf(png.gauge)) : panel_.PanelPicture(), png.file);
+    WritePng(DrawnPicture([&] {
+               return png.gauge ? panel_.Picture(GaugeOf(png.gauge)) : panel_.PanelPicture();
+             }),
+             png.file);
   }
 
   void operator()(const command::ExpectElement& expect) {

@@ -22,6 +22,7 @@
 #include "host/core/picture.h"
 #include "host/core/replace_file.h"
 #include "host/core/script.h"
+#include "host/core/zlib_library.h"
 #include "host/demo/contact_sheet.h"
 #include "host/demo/model_command.h"
 #include "host/demo/recorder.h"
@@ -76,8 +77,10 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     if (error || !std::filesystem::is_directory(folder))
       throw Error(folder.string() + ": cannot make the output folder" +
                   (error ? " (" + error.message() + ")" : ""));
-    // The animation's libraries are opened before the flight rather than missed after it.
+    // The libraries of the animation and of the thumbnails are opened before the flight rather
+    // than missed during it.
     WebP();
+    Zlib();
     Panel panel;
     // A demo without the block still flies; only its block lines are refused.
     try {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/core/error.h"
+#include "host/core/library_on_demand.h"
 #include "host/core/regular_file.h"
 
 namespace panel::feed {
@@ -19,6 +20,38 @@ const XmlElement* XmlElement::Child(std::string_view childName) const {
 }
 
 namespace {
+
+// expat is opened the first time a protocol file is read: no other command maps it.
+// clang-format off
+#define PANEL_EXPAT_CALLS(X) \
+  X(XML_ErrorString) \
+  X(XML_GetCurrentLineNumber) \
+  X(XML_GetErrorCode) \
+  X(XML_Parse) \
+  X(XML_ParserCreate) \
+  X(XML_ParserFree) \
+  X(XML_SetCharacterDataHandler) \
+  X(XML_SetElementHandler) \
+  X(XML_SetUserData) \
+  X(XML_StopParser)
+// clang-format on
+
+struct ExpatCalls {
+  PANEL_EXPAT_CALLS(PANEL_CALL_POINTER)
+};
+
+LibraryOnDemand expatLibrary("libexpat.so.1", "cannot read protocol files");
+
+// Throws Error naming the library when it cannot be loaded; a later call tries again.
+const ExpatCalls& Expat() {
+  static const ExpatCalls loaded = [] {
+    ExpatCalls calls;
+    LibraryOnDemand& library = expatLibrary;
+    PANEL_EXPAT_CALLS(PANEL_FIND_CALL)
+    return calls;
+  }();
+  return loaded;
+}
 
 // Far deeper than any protocol needs, and shallow enough that the tree, whose elements own their
 // children, is destroyed without exhausting the stack.
@@ -36,13 +69,13 @@ void OnStart(void* data, const XML_Char* name, const XML_Char**) {
   auto& builder = *static_cast<Builder*>(data);
   if (builder.open.size() >= kDeepestNesting) {
     builder.problem = "elements nested deeper than " + std::to_string(kDeepestNesting);
-    builder.problemLine = static_cast<int>(XML_GetCurrentLineNumber(builder.parser));
-    XML_StopParser(builder.parser, XML_FALSE);
+    builder.problemLine = static_cast<int>(Expat().XML_GetCurrentLineNumber(builder.parser));
+    Expat().XML_StopParser(builder.parser, XML_FALSE);
     return;
   }
   auto element = std::make_unique<XmlElement>();
   element->name = name;
-  element->line = static_cast<int>(XML_GetCurrentLineNumber(builder.parser));
+  element->line = static_cast<int>(Expat().XML_GetCurrentLineNumber(builder.parser));
   XmlElement* raw = element.get();
   if (builder.open.empty())
     builder.root = std::move(element);
@@ -65,20 +98,25 @@ void OnText(void* data, const XML_Char* text, int length) {
 
 std::unique_ptr<XmlElement> ParseXml(std::string_view text, const std::string& fileName) {
   if (text.size() > (1u << 24)) throw Error(fileName + ": too large for a protocol file");
-  Builder builder{XML_ParserCreate(nullptr), nullptr, {}, {}, 0};
+  try {
+    Expat();
+  } catch (const Error& error) {
+    throw Error(fileName + ": " + error.what());
+  }
+  Builder builder{Expat().XML_ParserCreate(nullptr), nullptr, {}, {}, 0};
   if (!builder.parser) throw Error(fileName + ": out of memory for the XML parser");
-  XML_SetUserData(builder.parser, &builder);
-  XML_SetElementHandler(builder.parser, OnStart, OnEnd);
-  XML_SetCharacterDataHandler(builder.parser, OnText);
-  const bool parsed = XML_Parse(builder.parser, text.data(), static_cast<int>(text.size()),
-                                XML_TRUE) == XML_STATUS_OK;
+  Expat().XML_SetUserData(builder.parser, &builder);
+  Expat().XML_SetElementHandler(builder.parser, OnStart, OnEnd);
+  Expat().XML_SetCharacterDataHandler(builder.parser, OnText);
+  const bool parsed = Expat().XML_Parse(builder.parser, text.data(), static_cast<int>(text.size()),
+                                        XML_TRUE) == XML_STATUS_OK;
   std::string problem;
   if (!parsed && !builder.problem.empty())
     problem = fileName + ":" + std::to_string(builder.problemLine) + ": " + builder.problem;
   else if (!parsed)
-    problem = fileName + ":" + std::to_string(XML_GetCurrentLineNumber(builder.parser)) + ": " +
-              XML_ErrorString(XML_GetErrorCode(builder.parser));
-  XML_ParserFree(builder.parser);
+    problem = fileName + ":" + std::to_string(Expat().XML_GetCurrentLineNumber(builder.parser)) +
+              ": " + Expat().XML_ErrorString(Expat().XML_GetErrorCode(builder.parser));
+  Expat().XML_ParserFree(builder.parser);
   if (!parsed) throw Error(problem);
   if (!builder.root) throw Error(fileName + ": no XML element");
   return std::move(builder.root);

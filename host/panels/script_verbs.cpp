@@ -158,7 +158,10 @@ void AddPanelVerbs(ScriptExtensions& extensions, Panel& panel,
                      }
                      const std::filesystem::path file = reading.Output(arguments.back());
                      return command::Extension{[scripting, window, file](Panel& on) {
-                       WritePng(scripting->layout->Picture(on, *window, scripting->draw), file);
+                       WritePng(DrawnPicture([&] {
+                                  return scripting->layout->Picture(on, *window, scripting->draw);
+                                }),
+                                file);
                      }};
                    }});
   verbs.push_back(

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "host/serve/picture_coder.h"
 
-#include <zlib.h>
-
 #include <vector>
+
+#include "host/core/zlib_library.h"
 
 namespace panel::serve {
 
@@ -51,9 +51,9 @@ std::string EncodePicture(const Framebuffer& picture, std::span<const render::Pi
         *to++ = 0xFF;
       }
     }
-    uLongf length = compressBound(static_cast<uLong>(rgba.size()));
+    uLongf length = Zlib().compressBound(static_cast<uLong>(rgba.size()));
     packed.resize(length);
-    compress2(packed.data(), &length, rgba.data(), static_cast<uLong>(rgba.size()), 1);
+    Zlib().compress2(packed.data(), &length, rgba.data(), static_cast<uLong>(rgba.size()), 1);
     Put16(out, rect.left);
     Put16(out, rect.top);
     Put16(out, static_cast<int64_t>(width));

@@ -34,6 +34,7 @@
 #include "host/core/library_on_demand.h"
 #include "host/core/state_json.h"
 #include "host/core/stop_signal.h"
+#include "host/core/zlib_library.h"
 #include "host/demo/model_command.h"
 #include "host/feed/feed_cli.h"
 #include "host/serve/assets.h"
@@ -313,6 +314,7 @@ class Server {
       std::cerr << "panelhost serve: " << message << "\n";
       return 1;
     };
+    Zlib();  // the windows' pictures are deflated for their clients
     context_ = Civetweb().mg_start(&callbacks, this, settings);
     if (!context_) throw Error("cannot listen on " + ports + " (in use, or not this machine's)");
     Civetweb().mg_set_request_handler(context_, "/", &Server::OnRequest, this);

@@ -92,6 +92,12 @@ TEST_P(LoadedLibraries, OnlyAWindowOrARealSoundDeviceBringsSdl) {
       EXPECT_THAT(files, Not(HasSubstr(library))) << files;
     }
   }
+  // PNG and zlib come with the first picture written or packed (the demo's thumbnails and contact
+  // sheet, a window's fonts), expat with a protocol file: none with a headless run of gauges.
+  if (!animates && !command.mapsSdl) {
+    for (const char* library : {"libpng", "libz.so", "libexpat"})
+      EXPECT_THAT(files, Not(HasSubstr(library))) << files;
+  }
   if (command.soundWritten) {
     std::error_code error;
     EXPECT_GT(std::filesystem::file_size(folder.Path() / "audio.raw", error), 0u)
@@ -149,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                           "ready"}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
-// FreeType and fontconfig come in with the first text drawn: a run that draws no picture never
-// maps them, one that writes a picture of the director (its readouts are texts) does.
+// FreeType and fontconfig come in with the first text drawn, libpng with the first picture
+// written: a run that draws no picture never maps them, one that writes a picture of the director
+// (its readouts are texts) does.
 TEST(LoadedLibraries, FontLibrariesComeWithTheFirstTextDrawn) {
   if (!Panel::HasPlatformLayer() || !std::filesystem::exists(test::kGaugeDir / "Vexo_EADI.gau"))
     GTEST_SKIP() << "needs the attitude director and the platform layer";
@@ -176,7 +183,7 @@ TEST(LoadedLibraries, FontLibrariesComeWithTheFirstTextDrawn) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string files = LoadedFiles(folder.Path());
     ASSERT_THAT(files, HasSubstr("libpanel_platform.so")) << "the loader's log is read";
-    for (const char* library : {"libfreetype", "libfontconfig"}) {
+    for (const char* library : {"libfreetype", "libfontconfig", "libpng16"}) {
       if (c.mapsFonts) {
         EXPECT_THAT(files, HasSubstr(library)) << files;
       } else {
@@ -228,6 +235,9 @@ TEST(WithoutOnDemandLibraries, TheCommandThatNeedsOneSaysWhichAndStops) {
     GTEST_SKIP() << "needs the attitude director and the platform layer";
   test::TempFolder folder;
   folder.Write("both.panel", "load Vexo_EADI\nload QM_tharsis.throttles\npass\n");
+  folder.Write("picture.panel", "load Vexo_EADI\npass\npng shown.png\n");
+  // The throttle quadrant draws no text: nothing before libpng needs FreeType (which needs it).
+  folder.Write("levers.panel", "load QM_tharsis.throttles\npass\npng shown.png\n");
   const struct {
     const char* library;
     std::vector<std::string> arguments;
@@ -251,8 +261,23 @@ TEST(WithoutOnDemandLibraries, TheCommandThatNeedsOneSaysWhichAndStops) {
        {"serve", "--listen", "127.0.0.1:0"},
        2,
        "panelhost serve: the panel cannot be served: cannot load libcivetweb.so.1 ("},
+      {"libz.so.1", {"demo", "--out", "out"}, 2, "cannot pack pictures: cannot load libz.so.1 ("},
+      {"libpng16.so.16",
+       {"run", "levers.panel"},
+       2,
+       "shown.png: cannot write or read PNG: cannot load libpng16.so.16 ("},
+      // The director's readouts are texts: FreeType comes before the PNG is written.
+      {"libfreetype.so.6",
+       {"run", "picture.panel"},
+       2,
+       "picture.panel:3: texts cannot be drawn: cannot load libfreetype.so.6 ("},
+      {"libexpat.so.1",
+       {"run", "both.panel", "--feed", "udp://127.0.0.1:9"},
+       2,
+       "panelhost.xml: cannot read protocol files: cannot load libexpat.so.1 ("},
       {"libwebp.so.7", {"run", "both.panel"}, 0, ""},
       {"libmosquitto.so.1", {"run", "both.panel"}, 0, ""},
+      {"libpng16.so.16", {"run", "both.panel"}, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[0] + std::string(" without ") + c.library);

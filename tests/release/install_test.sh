@@ -192,8 +192,8 @@ make_packages() {
       fail "$(basename "$deb") has version $(dpkg-deb -f "$deb" Version)"
     local depends dependency
     depends=$(dpkg-deb -f "$deb" Depends)
-    for dependency in libsdl2 libfreetype libfontconfig libpng libwebp7 libwebpmux3 libmosquitto1 libcivetweb1 \
-      libstdc++6 fonts-liberation2; do
+    for dependency in libsdl2 libfreetype libfontconfig libpng16-16 zlib1g libexpat1 libwebp7 libwebpmux3 \
+      libmosquitto1 libcivetweb1 libstdc++6 fonts-liberation2; do
       grep -q "$dependency" <<<"$depends" || fail "$(basename "$deb") does not depend on $dependency: $depends"
     done
     run_in "$work" "$work/deb/usr/bin/panelhost" info Vexo_EADI || true

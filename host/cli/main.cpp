@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // panelhost's entry: parses the command line and hands over to a subcommand.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
+#include <iterator>
+#include <string>
 
 #include "host/cli/commands.h"
 #include "host/cli/runtime_options.h"
@@ -16,6 +19,16 @@
 #endif
 
 static int Main(int argc, char** argv) {
+  // A command line names its subcommand first: only that one's options are described, which
+  // spares every command the making of all the others' (a tenth of a headless run's time).
+  // Without one (--help, --version, a mistake) every subcommand is described in full.
+  const std::string chosen = argc > 1 ? argv[1] : "";
+  auto described = [&](const char* name) {
+    static constexpr const char* kNames[] = {"run",  "record", "info", "vars",
+                                             "demo", "block",  "view", "serve"};
+    return chosen == name ||
+           std::find(std::begin(kNames), std::end(kNames), chosen) == std::end(kNames);
+  };
   CLI::App app{"panelhost: runs gauge modules headless (scripts, PNG, JSON)"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "panelhost " PANEL_VERSION " (commit " PANEL_COMMIT ")",
@@ -27,23 +40,25 @@ static int Main(int argc, char** argv) {
   CLI::App* run = app.add_subcommand("run",
                                      "run a panel script; exit 1 if an expectation fails, 2 "
                                      "if the script or a module is bad");
-  run->add_option("SCRIPT", script, "the panel script")->required();
-  run->add_flag("--json", json, "print the panel state as JSON after the last line");
-  run->add_flag("--trace", trace, "print every host service call to stderr after the run");
   std::filesystem::path runOut;
-  run->add_option("--out", runOut,
-                  "folder the script's pictures go to (made when missing; a png line's relative "
-                  "FILE starts from it); default: beside the script, or the current folder for a "
-                  "script that ships with panelhost; a run that writes elsewhere than beside the "
-                  "script says where");
   panel::feed::FeedSettings feed;
-  panel::feed::AddFeedOptions(*run, feed);
+  if (described("run")) {
+    run->add_option("SCRIPT", script, "the panel script")->required();
+    run->add_flag("--json", json, "print the panel state as JSON after the last line");
+    run->add_flag("--trace", trace, "print every host service call to stderr after the run");
+    run->add_option("--out", runOut,
+                    "folder the script's pictures go to (made when missing; a png line's "
+                    "relative FILE starts from it); default: beside the script, or the current "
+                    "folder for a script that ships with panelhost; a run that writes elsewhere "
+                    "than beside the script says where");
+    panel::feed::AddFeedOptions(*run, feed);
+  }
 
   panel::feed::RecordSettings recordSettings;
   CLI::App* record = app.add_subcommand(
       "record",
       "keep FlightGear's stream in a file with arrival times, to replay with --feed file:");
-  panel::feed::AddRecordOptions(*record, recordSettings);
+  if (described("record")) panel::feed::AddRecordOptions(*record, recordSettings);
 
   std::string module;
   CLI::App* info =
@@ -51,16 +66,17 @@ static int Main(int argc, char** argv) {
                          "list a module's records: header, elements, areas, bitmaps; or a panel "
                          "file's windows, placed gauges and the lines it does not use");
   // Checked by Info, whose message names both forms.
-  info->add_option("MODULE", module,
-                   "a gauge module: its gauge name (searched in PANEL_GAUGE_PATH, then the "
-                   "shipped gauges) or its path; or a panel file (.cfg)");
+  if (described("info"))
+    info->add_option("MODULE", module,
+                     "a gauge module: its gauge name (searched in PANEL_GAUGE_PATH, then the "
+                     "shipped gauges) or its path; or a panel file (.cfg)");
 
   bool varsJson = false;
   CLI::App* vars = app.add_subcommand(
       "vars",
       "list every host variable the gauges read: id, role, unit, type, the gauge that reads it, "
       "which way it counts, and what the simulator moves with it");
-  vars->add_flag("--json", varsJson, "print the list as JSON");
+  if (described("vars")) vars->add_flag("--json", varsJson, "print the list as JSON");
 
   std::filesystem::path out = "demo-out";
   std::filesystem::path demoScript;
@@ -70,11 +86,14 @@ static int Main(int argc, char** argv) {
       "contact sheet of its key moments (moments.png) and a transcript of every change "
       "(transcript.txt); exit 1 if an expectation of the flight fails, 2 if the script, a module "
       "or an output is bad");
-  demo->add_option("--out", out, "folder for the outputs")->capture_default_str();
-  demo->add_option("--script", demoScript,
-                   "fly this panel script instead of the shipped approach: copy the shipped one "
-                   "(the demo prints where it is) and change it; its line `model approach` "
-                   "attaches the flight model, which then flies whatever the autopilot is set to");
+  if (described("demo")) {
+    demo->add_option("--out", out, "folder for the outputs")->capture_default_str();
+    demo->add_option("--script", demoScript,
+                     "fly this panel script instead of the shipped approach: copy the shipped "
+                     "one (the demo prints where it is) and change it; its line `model approach` "
+                     "attaches the flight model, which then flies whatever the autopilot is set "
+                     "to");
+  }
 
   panel::cli::BlockRequest blockRequest;
   CLI::App* block = app.add_subcommand(
@@ -82,24 +101,28 @@ static int Main(int argc, char** argv) {
       "read, set and toggle the user's shared instrument block \"KBX57\" (or a named one: "
       "--shared-block=NAME) like a sibling instrument: "
       "block | block get fdOn | block set 28 1 | block toggle fdHeadingSelect");
-  block->add_option("ACTION", blockRequest.action, "show (the default), get, set or toggle");
-  block->add_option("WORD", blockRequest.word,
-                    "fdOn, fdHeadingSelect, altitudeReadoutSelect, or a byte offset 0..32");
-  block->add_option("VALUE", blockRequest.value, "for set: a 32-bit integer, decimal or 0x hex");
-  block->add_flag("--all", blockRequest.allWords, "show all nine words, not only the named ones");
-  block->add_flag("--json", blockRequest.json, "show the words as one JSON object");
+  if (described("block")) {
+    block->add_option("ACTION", blockRequest.action, "show (the default), get, set or toggle");
+    block->add_option("WORD", blockRequest.word,
+                      "fdOn, fdHeadingSelect, altitudeReadoutSelect, or a byte offset 0..32");
+    block->add_option("VALUE", blockRequest.value, "for set: a 32-bit integer, decimal or 0x hex");
+    block->add_flag("--all", blockRequest.allWords, "show all nine words, not only the named ones");
+    block->add_flag("--json", blockRequest.json, "show the words as one JSON object");
+  }
   CLI::App* view = app.add_subcommand("view", "open the panel in a window");
 #if PANEL_HAVE_VIEWER
   panel::viewer::ViewerOptions viewOptions;
-  panel::viewer::DescribeOptions(*view, viewOptions);
   panel::panels::PanelViewOptions panelViewOptions;
-  panel::panels::DescribePanelViewOptions(*view, panelViewOptions);
+  if (described("view")) {
+    panel::viewer::DescribeOptions(*view, viewOptions);
+    panel::panels::DescribePanelViewOptions(*view, panelViewOptions);
+  }
 #endif
 
   CLI::App* serve = app.add_subcommand("serve", "serve the panel's windows as web pages");
 #if PANEL_HAVE_SERVE
   panel::serve::ServeOptions serveOptions;
-  panel::serve::DescribeServeOptions(*serve, serveOptions);
+  if (described("serve")) panel::serve::DescribeServeOptions(*serve, serveOptions);
 #endif
 
   // Headless commands keep a block of their own and a silent sound device unless asked; the
@@ -117,7 +140,8 @@ static int Main(int argc, char** argv) {
       {serve, {.ownBlock = false}, {}},
       {block, {.loadsModules = false, .audioOption = false, .ownBlock = false}, {}}};
   for (Runtime& runtime : runtimes)
-    panel::cli::AddRuntimeOptions(*runtime.command, runtime.options, runtime.defaults);
+    if (described(runtime.command->get_name().c_str()))
+      panel::cli::AddRuntimeOptions(*runtime.command, runtime.options, runtime.defaults);
 
   // Set after the subcommands, which would each repeat it.
   app.footer(

@@ -25,7 +25,10 @@ uint16_t Word16(std::span<const uint8_t> bytes, size_t at) {
 
 }  // namespace
 
-Bitmap ParsePackedDib(std::span<const uint8_t> bytes) {
+namespace {
+
+// Checks the DIB and, into `bitmap` when given, copies its palette and rows.
+BitmapSet::Size ReadPackedDib(std::span<const uint8_t> bytes, Bitmap* bitmap) {
   using std::to_string;
   if (bytes.size() < kInfoHeaderSize)
     throw Error("shorter than its 40-byte info header (" + to_string(bytes.size()) + " bytes)");
@@ -60,32 +63,46 @@ Bitmap ParsePackedDib(std::span<const uint8_t> bytes) {
     throw Error("palette and rows need " + to_string(rowsAt + rowBytes) + " bytes, " +
                 to_string(bytes.size()) + " given");
 
-  Bitmap bitmap;
-  bitmap.width = width;
-  bitmap.height = static_cast<int32_t>(height);
-  for (uint32_t i = 0; i < paletteSize; ++i) {
-    const size_t at = paletteAt + size_t{i} * 4;  // blue, green, red, reserved
-    bitmap.palette[i] = uint32_t{bytes[at + 2]} << 16 | uint32_t{bytes[at + 1]} << 8 | bytes[at];
+  const BitmapSet::Size size{width, static_cast<int32_t>(height)};
+  if (bitmap) {
+    bitmap->width = size.width;
+    bitmap->height = size.height;
+    for (uint32_t i = 0; i < paletteSize; ++i) {
+      const size_t at = paletteAt + size_t{i} * 4;  // blue, green, red, reserved
+      bitmap->palette[i] = uint32_t{bytes[at + 2]} << 16 | uint32_t{bytes[at + 1]} << 8 | bytes[at];
+    }
+    bitmap->indices.clear();
+    bitmap->indices.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
   }
-  bitmap.indices.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   const size_t columns = static_cast<size_t>(width);
-  for (int64_t row = 0; row < height; ++row) {
+  for (int64_t row = 0; row < height && (bitmap || paletteSize < 256); ++row) {
     const int64_t storedRow = bottomUp ? height - 1 - row : row;
-    const uint8_t* from = bytes.data() + rowsAt + static_cast<size_t>(storedRow) * stride;
-    uint8_t* to = bitmap.indices.data() + static_cast<size_t>(row) * columns;
-    std::memcpy(to, from, columns);
+    const uint8_t* stored = bytes.data() + rowsAt + static_cast<size_t>(storedRow) * stride;
+    if (bitmap) bitmap->indices.insert(bitmap->indices.end(), stored, stored + columns);
     // A full palette takes every index; a shorter one is checked a row at a time, and only a row
     // that breaks it is searched for the pixel to name.
     if (paletteSize == 256) continue;
     uint8_t largest = 0;
-    for (size_t x = 0; x < columns; ++x) largest = std::max(largest, to[x]);
+    for (size_t x = 0; x < columns; ++x) largest = std::max(largest, stored[x]);
     if (largest < paletteSize) continue;
     for (size_t x = 0; x < columns; ++x)
-      if (to[x] >= paletteSize)
+      if (stored[x] >= paletteSize)
         throw Error("pixel (" + to_string(x) + "," + to_string(row) + ") uses colour " +
-                    to_string(to[x]) + " of a " + to_string(paletteSize) + "-colour palette");
+                    to_string(stored[x]) + " of a " + to_string(paletteSize) + "-colour palette");
   }
+  return size;
+}
+
+}  // namespace
+
+Bitmap ParsePackedDib(std::span<const uint8_t> bytes) {
+  Bitmap bitmap;
+  ReadPackedDib(bytes, &bitmap);
   return bitmap;
+}
+
+BitmapSet::Size CheckPackedDib(std::span<const uint8_t> bytes) {
+  return ReadPackedDib(bytes, nullptr);
 }
 
 }  // namespace panel

@@ -13,4 +13,8 @@ namespace panel {
 // bitmap of which module it was.
 Bitmap ParsePackedDib(std::span<const uint8_t> bytes);
 
+// Checks the DIB as ParsePackedDib does, every pixel's colour included, without making the
+// bitmap: its size. Throws the same Error for the same fault.
+BitmapSet::Size CheckPackedDib(std::span<const uint8_t> bytes);
+
 }  // namespace panel

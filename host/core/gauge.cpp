@@ -88,9 +88,9 @@ void Gauge::InstallElements(const BitmapSet* bitmaps, VariableStore& variables) 
     state->entry = &entry;
     ElementHeader* element = entry.element;
     if (element->kind == StaticImage) {
-      const Bitmap* bitmap =
-          bitmaps ? bitmaps->Find(static_cast<uint32_t>(element->imageId)) : nullptr;
-      if (bitmap) state->imageSize = {bitmap->width, bitmap->height};
+      const BitmapSet::Size* size =
+          bitmaps ? bitmaps->SizeOf(static_cast<uint32_t>(element->imageId)) : nullptr;
+      if (size) state->imageSize = {size->width, size->height};
       As<StaticImageElement>(element).image = &state->imageSize;
     } else if (element->kind == Text) {
       TextElement& text = As<TextElement>(element);

@@ -155,9 +155,12 @@ ModuleLibrary::ModuleLibrary(const std::filesystem::path& path, uint32_t resourc
 
   try {
     for (const ModuleFileBitmap& row : ModuleFileBitmaps(handle_.get())) {
-      if (bitmaps_.Find(row.id)) throw Error("bitmap " + Hex(row.id) + " is listed twice");
+      if (bitmaps_.Contains(row.id)) throw Error("bitmap " + Hex(row.id) + " is listed twice");
       try {
-        bitmaps_.Add(row.id, ParsePackedDib(row.packedDib));
+        // Checked now, copied out of the module (which stays mapped while loaded) when first
+        // drawn: a run that draws nothing spends no memory on them.
+        bitmaps_.AddLater(row.id, CheckPackedDib(row.packedDib),
+                          [dib = row.packedDib] { return ParsePackedDib(dib); });
       } catch (const Error& error) {
         throw Error("bitmap " + Hex(row.id) + ": " + error.what());
       }

@@ -74,8 +74,7 @@ Gauge& Panel::Place(ModuleLibrary& library) {
   if (root->kind != StaticImage)
     throw Error(library.Path().string() + ": the root element is a " +
                 std::string(KindName(root->kind)) + ", not a static image");
-  const Bitmap* rootImage = library.Bitmaps().Find(static_cast<uint32_t>(root->imageId));
-  if (!rootImage)
+  if (!library.Bitmaps().Contains(static_cast<uint32_t>(root->imageId)))
     throw Error(library.Path().string() + ": no bitmap " +
                 Hex(static_cast<uint32_t>(root->imageId)) + " for the root image (the gauge size)");
 

@@ -51,8 +51,8 @@ void DescribePanel(const std::filesystem::path& file, std::ostream& out) {
     out << "\n";
     out << "  background " << (window.bitmap.empty() ? "none" : window.bitmap.string()) << "\n";
     for (const PlacedGauge& placed : window.gauges) {
-      const Bitmap* root =
-          placed.library->Bitmaps().Find(static_cast<uint32_t>(placed.library->Root()->imageId));
+      const BitmapSet::Size* root =
+          placed.library->Bitmaps().SizeOf(static_cast<uint32_t>(placed.library->Root()->imageId));
       const int32_t natural = root ? root->width : 0;
       out << Format("  %s %s at (%d,%d) size %dx%d", placed.line.key.c_str(),
                     std::string(placed.library->GaugeName()).c_str(), placed.box.x, placed.box.y,

@@ -54,7 +54,8 @@ std::string Where(const PanelConfig& config, int line) {
 }
 
 GaugeSize NaturalSize(const ModuleLibrary& library) {
-  const Bitmap* root = library.Bitmaps().Find(static_cast<uint32_t>(library.Root()->imageId));
+  const BitmapSet::Size* root =
+      library.Bitmaps().SizeOf(static_cast<uint32_t>(library.Root()->imageId));
   return root ? GaugeSize{root->width, root->height} : GaugeSize{0, 0};
 }
 

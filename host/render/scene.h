@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -22,20 +24,61 @@ struct Bitmap {
   uint32_t Pixel(int32_t x, int32_t y) const { return palette[indices[y * width + x]]; }
 };
 
-// A module's bitmaps by numeric id.
+// A module's bitmaps by numeric id. One added with its maker (AddLater) is made, with every other
+// such, the first time pixels are looked up (Find, All): a process that draws nothing never makes
+// them. Sizes are known at once. Bitmaps are added before any lookup, on one thread.
 class BitmapSet {
  public:
+  struct Size {
+    int32_t width = 0;
+    int32_t height = 0;
+  };
+
   void Add(uint32_t id, Bitmap bitmap) {
+    sizes_[id] = {bitmap.width, bitmap.height};
     bitmaps_[id] = std::make_shared<Bitmap>(std::move(bitmap));
   }
-  const Bitmap* Find(uint32_t id) const {
-    auto found = bitmaps_.find(id);
-    return found == bitmaps_.end() ? nullptr : found->second.get();
+  void AddLater(uint32_t id, Size size, std::function<Bitmap()> make) {
+    sizes_[id] = size;
+    later_[id] = std::move(make);
+    pending_.store(true, std::memory_order_release);
   }
-  const std::map<uint32_t, std::shared_ptr<Bitmap>>& All() const { return bitmaps_; }
+  bool Contains(uint32_t id) const { return sizes_.contains(id); }
+  const Size* SizeOf(uint32_t id) const {
+    auto found = sizes_.find(id);
+    return found == sizes_.end() ? nullptr : &found->second;
+  }
+  const Bitmap* Find(uint32_t id) const {
+    const auto& all = All();
+    auto found = all.find(id);
+    return found == all.end() ? nullptr : found->second.get();
+  }
+  const std::map<uint32_t, std::shared_ptr<Bitmap>>& All() const {
+    if (pending_.load(std::memory_order_acquire)) MakeLater();
+    return bitmaps_;
+  }
 
  private:
-  std::map<uint32_t, std::shared_ptr<Bitmap>> bitmaps_;
+  void MakeLater() const {
+    // A lock of its own: not every build this header serves has std::mutex. Bitmaps are made
+    // once, and rarely while another thread looks.
+    while (making_.test_and_set(std::memory_order_acquire)) {
+    }
+    struct Unlock {
+      std::atomic_flag& flag;
+      ~Unlock() { flag.clear(std::memory_order_release); }
+    } unlock{making_};
+    if (!pending_.load(std::memory_order_relaxed)) return;
+    for (auto& [id, make] : later_) bitmaps_[id] = std::make_shared<Bitmap>(make());
+    later_.clear();
+    pending_.store(false, std::memory_order_release);
+  }
+
+  std::map<uint32_t, Size> sizes_;
+  mutable std::map<uint32_t, std::function<Bitmap()>> later_;
+  mutable std::map<uint32_t, std::shared_ptr<Bitmap>> bitmaps_;
+  mutable std::atomic_flag making_;
+  mutable std::atomic<bool> pending_{false};
 };
 
 // The values an element is drawn with, fixed at evaluation time. Which fields count depends on the

@@ -72,13 +72,45 @@ TEST(PackedDib, RefusesMalformedBitmapsSayingWhy) {
       dib.resize(c.at);
     else
       dib[c.at] = static_cast<uint8_t>(c.value);
-    try {
-      ParsePackedDib(dib);
-      ADD_FAILURE() << c.what << ": accepted";
-    } catch (const Error& error) {
-      EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.what;
+    // A module's bitmaps are checked when it loads and read when first drawn: both refuse alike.
+    for (const bool read : {true, false}) {
+      try {
+        if (read)
+          ParsePackedDib(dib);
+        else
+          CheckPackedDib(dib);
+        ADD_FAILURE() << c.what << ": accepted" << (read ? "" : " by the check");
+      } catch (const Error& error) {
+        EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.what;
+      }
     }
   }
+  const BitmapSet::Size size = CheckPackedDib(SmallDib(-2));
+  EXPECT_EQ(size.width, 3);
+  EXPECT_EQ(size.height, 2);
+}
+
+// Bitmaps added with their maker are made once, at the first look at any one's pixels; their
+// sizes need none.
+TEST(BitmapSet, MakesItsBitmapsAtTheFirstLookAtPixels) {
+  BitmapSet set;
+  int made = 0;
+  for (uint32_t id : {1u, 2u})
+    set.AddLater(id, {3, 2}, [&] {
+      ++made;
+      return ParsePackedDib(SmallDib());
+    });
+  ASSERT_NE(set.SizeOf(2), nullptr);
+  EXPECT_EQ(set.SizeOf(2)->width, 3);
+  EXPECT_TRUE(set.Contains(1));
+  EXPECT_FALSE(set.Contains(3));
+  EXPECT_EQ(made, 0);
+  ASSERT_NE(set.Find(1), nullptr);
+  EXPECT_EQ(set.Find(1)->Pixel(1, 0), 0x102030u);
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(set.All().size(), 2u);
+  EXPECT_EQ(set.Find(3), nullptr);
+  EXPECT_EQ(made, 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 #include "host/core/error.h"
 #include "host/core/stop_signal.h"
@@ -38,6 +39,16 @@ void ChooseSoundOutput(bool realAudio) {
   // The driver it names is the one that failed: the silent output takes its place.
   ::unsetenv("SDL_AUDIODRIVER");
   platform::SetSilentAudio(true);
+}
+
+void ChooseRenderer() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") return;
+  // At the hints' default priority: the environment's settings win.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  // The window's surface is an image of its own that X shows, not a texture of an OpenGL
+  // renderer that SDL would draw whole at every update.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 }
 
 int Run(const ViewerOptions& options) {

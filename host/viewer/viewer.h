@@ -41,6 +41,13 @@ std::optional<std::string> MissingDisplay();
 // (--audio) keeps the device, and the modules' own box about its failure.
 void ChooseSoundOutput(bool realAudio);
 
+// Once SDL's video is up, before any window opens: on X the windows draw with SDL's software
+// renderer straight into the window's shared-memory image, and send only what changed to the
+// screen; without a graphics card (Mesa's llvmpipe, Xvfb) that costs a fraction of an OpenGL
+// renderer's whole frames. SDL_RENDER_DRIVER (opengl, opengles2, software) and
+// SDL_FRAMEBUFFER_ACCELERATION in the environment choose otherwise.
+void ChooseRenderer();
+
 // Opens the window and runs until it is closed, its control input ends or SIGTERM or SIGINT
 // comes. Returns the exit code: 0 after a normal close or a stop signal (the command's entry
 // then says so and exits 128 + the signal), 2 when there is no display or a module or the

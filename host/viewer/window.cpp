@@ -2,6 +2,11 @@
 // The SDL window, its panel texture, cursors and message boxes.
 #include "host/viewer/window.h"
 
+// Before X11's headers, whose macros (Bool) would rename what it declares.
+// clang-format off
+#include "host/viewer/viewer.h"
+// clang-format on
+
 #include <SDL_syswm.h>
 
 #include <algorithm>
@@ -65,6 +70,7 @@ SDL_Cursor* DrawnArrow(bool pointsUp) {
 
 Window::Window(const std::string& title, int32_t width, int32_t height) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlError("cannot open the display");
+  ChooseRenderer();
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, SDL_WINDOW_RESIZABLE);
   if (!window_) {

@@ -809,6 +809,96 @@ TEST(BothViewers, AnswerTheSameControlLinesAlike) {
   }
 }
 
+// What the X server holds of a window, read back from it (not from the viewer).
+Framebuffer ScreenOf(const XDisplay& display, unsigned long id, const std::filesystem::path& file) {
+  EXPECT_EQ(
+      display.Tool({"/usr/bin/import", "-window", std::to_string(id), file.string()}).exitCode, 0);
+  Framebuffer shot = ReadPng(file);
+  for (uint32_t& pixel : shot.pixels) pixel &= 0xFFFFFF;
+  return shot;
+}
+
+int PixelsApart(const Framebuffer& a, const Framebuffer& b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int apart = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    apart += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF);
+  return apart;
+}
+
+// After its first frame the panel viewer draws and sends to the screen only the rectangles that
+// changed. A lever and a readout moved by one pass: the screen shows exactly the new picture,
+// at the panel's own size (the picture a script's png line writes of the same state) and at
+// twice it (the picture composed afresh at that size after a resize); what was sent is a small
+// part of the window, and a pass where nothing moved sends nothing.
+TEST(PanelViewerScreen, AWindowChangedInSmallAreasShowsExactlyTheNewPicture) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display("2000x1200x24");
+  TempFolder folder;
+  const std::string lines = "set 163 16384\nset 61 5\n";
+  const std::filesystem::path script = folder.Write(
+      "same.panel", "panel " + kJet + "\npass\n" + lines + "pass\npng window 0 run.png\n");
+  const ProcessResult ran = FinishProcess(
+      StartProcess({kPanelhost.string(), "run", script.string()}, folder.Path(),
+                   {"PANEL_GAUGE_PATH=" + kGaugeDir.string(), "SDL_AUDIODRIVER=dummy"}),
+      120);
+  ASSERT_EQ(ran.exitCode, 0) << ran.err;
+  const Framebuffer expected = ReadPng(folder.Path() / "run.png");
+  ASSERT_EQ(expected.width, 900);
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE("--scale " + std::to_string(scale));
+    const int width = 900 * scale, height = 540 * scale;
+    ViewerProcess viewer(display,
+                         {kJet, "--paused", "--scale", std::to_string(scale), "--position", "0,0"},
+                         kBuildDir, folder.Path() / "viewer.stderr");
+    const unsigned long id = viewer.WaitReady();
+    ASSERT_NE(id, 0u) << ReadText(folder.Path() / "viewer.stderr");
+    auto state = [&] {
+      const std::string answer = viewer.Ask("state");
+      return answer.starts_with("ok ") ? nlohmann::json::parse(answer.substr(3))
+                                       : nlohmann::json::object();
+    };
+    ASSERT_TRUE(viewer.Ask("sync").starts_with("ok pass"));
+    std::istringstream sets(lines);
+    for (std::string line; std::getline(sets, line);)
+      ASSERT_TRUE(viewer.Ask(line).starts_with("ok")) << line;
+    ASSERT_TRUE(viewer.Ask("step").starts_with("ok"));
+    ASSERT_TRUE(viewer.Ask("sync").starts_with("ok pass"));
+    const uint64_t sent = state().value("sentPixels", uint64_t{0});
+    EXPECT_GT(sent, 0u) << "the pass moved a lever and a readout";
+    EXPECT_LT(sent, static_cast<uint64_t>(width) * height / 10) << "more than what changed";
+    const Framebuffer shown = ScreenOf(display, id, folder.Path() / "shown.png");
+    ASSERT_EQ(shown.width, width);
+    ASSERT_EQ(shown.height, height);
+    if (scale == 1) {
+      EXPECT_EQ(PixelsApart(shown, expected), 0) << "of " << width << "x" << height;
+    } else {
+      // Smaller and back: the window's picture is composed and drawn anew, all of it.
+      const auto corner = [&] { return PointOf(viewer.Ask("where 0 899 539")); };
+      const std::pair<int, int> whole = corner();
+      ASSERT_EQ(display
+                    .Tool({"/usr/bin/xdotool", "windowsize", std::to_string(id),
+                           std::to_string(width - 90), std::to_string(height - 54)})
+                    .exitCode,
+                0);
+      ASSERT_TRUE(WaitFor([&] { return corner() != whole; })) << "the window kept its size";
+      ASSERT_EQ(display
+                    .Tool({"/usr/bin/xdotool", "windowsize", std::to_string(id),
+                           std::to_string(width), std::to_string(height)})
+                    .exitCode,
+                0);
+      ASSERT_TRUE(WaitFor([&] { return corner() == whole; })) << "the window is not back";
+      ASSERT_TRUE(viewer.Ask("sync").starts_with("ok pass"));
+      EXPECT_EQ(PixelsApart(shown, ScreenOf(display, id, folder.Path() / "anew.png")), 0)
+          << "of " << width << "x" << height;
+    }
+    ASSERT_TRUE(viewer.Ask("step").starts_with("ok"));
+    ASSERT_TRUE(viewer.Ask("sync").starts_with("ok pass"));
+    EXPECT_EQ(state().value("sentPixels", uint64_t{1}), 0u) << "a pass where nothing moved";
+    EXPECT_EQ(viewer.Quit(), 0);
+  }
+}
+
 // The gauge viewer draws the session's window: on the screen, pixel for pixel the panel picture
 // that a script's png line writes of the same gauges in the same state.
 TEST(GaugeViewer, ShowsThePanelPictureOfARunPixelForPixel) {

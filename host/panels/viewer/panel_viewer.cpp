@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -121,10 +122,14 @@ class PanelViewer {
         else
           inspector_->Frame(Now());
       }
-      // Woken by any event, else at the next pass (a few milliseconds at most).
-      const double perPass = 1.0 / (panel().PassesPerSecond() * session_->Speed());
+      // Woken by any event (a control line too), else when the next pass is due; the inspector
+      // is drawn a hundred times a second while it is open.
+      const double due = session_->NextPassDue() - Now();
+      const int most = inspector_ ? 10 : 100;
+      const int wait =
+          due < most / 1000.0 ? static_cast<int>(std::ceil(std::max(due, 0.0) * 1000)) : most;
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, std::clamp(static_cast<int>(perPass * 1000), 1, 10))) {
+      if (SDL_WaitEventTimeout(&event, std::max(wait, 1))) {
         Handle(event);
         while (SDL_PollEvent(&event)) Handle(event);
       }
@@ -278,6 +283,7 @@ class PanelViewer {
           if (views_.empty()) quit_ = true;
         } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                    event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          if (PanelWindowView* view = ViewOf(event.window.windowID)) view->Exposed();
           DrawAll();
         }
         break;
@@ -485,9 +491,13 @@ class PanelViewer {
         }
         case PanelCommand::Verb::State: {
           nlohmann::ordered_json state = session_->State();
-          uint64_t uploaded = 0;
-          for (const auto& [number, view] : views_) uploaded += view->UploadedPixels();
+          uint64_t uploaded = 0, sent = 0;
+          for (const auto& [number, view] : views_) {
+            uploaded += view->UploadedPixels();
+            sent += view->SentPixels();
+          }
           state["uploadedPixels"] = uploaded;
+          state["sentPixels"] = sent;
           return "ok " + JsonText(state);
         }
       }
@@ -527,6 +537,7 @@ int RunPanelView(const PanelViewRun& run) {
     std::cerr << "panelhost view: cannot open the display: " << SDL_GetError() << "\n";
     return 2;
   }
+  viewer::ChooseRenderer();
   int code = 0;
   try {
     PanelViewer viewer(run);

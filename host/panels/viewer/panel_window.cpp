@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
 
 #include "host/core/error.h"
 #include "host/core/picture.h"
@@ -88,6 +89,9 @@ PanelWindowView::PanelWindowView(const PanelWindow& window, const Placement& pla
     SDL_DestroyWindow(window_);
     throw SdlError("cannot draw in the window \"" + window.config.title + "\"");
   }
+  SDL_RendererInfo info;
+  keepsPixels_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name &&
+                 std::string_view(info.name) == "software";
 }
 
 PanelWindowView::~PanelWindowView() {
@@ -108,6 +112,7 @@ unsigned long PanelWindowView::NativeId() const {
 void PanelWindowView::Show(const PanelWindow& window) {
   panelWindow_ = &window;
   kept_.Invalidate();
+  whole_ = true;
   SDL_SetWindowTitle(window_, window.config.title.c_str());
 }
 
@@ -127,14 +132,18 @@ void PanelWindowView::Draw(Panel& panel, const DrawOptions& options, const std::
   const render::PixelRect all{0, 0, fit.width, fit.height};
   if (!texture_ || textureWidth_ != fit.width || textureHeight_ != fit.height) {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    // The picture's bytes as they are, its alpha ignored: over the window's own surface (of the
+    // same format on X) a rectangle is copied, not blended.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  fit.width, fit.height);
     if (!texture_) throw SdlError("cannot make the window's picture");
     textureWidth_ = fit.width;
     textureHeight_ = fit.height;
     damage = {&all, 1};  // a new texture holds nothing yet
+    whole_ = true;
   }
   uploadedPixels_ = 0;
+  sentPixels_ = 0;
   for (const render::PixelRect& rect : damage) {
     const SDL_Rect area{static_cast<int>(rect.left), static_cast<int>(rect.top),
                         static_cast<int>(rect.right - rect.left),
@@ -144,14 +153,15 @@ void PanelWindowView::Draw(Panel& panel, const DrawOptions& options, const std::
     SDL_UpdateTexture(texture_, &area, &shown.pixels[first], shown.width * 4);
     uploadedPixels_ += static_cast<uint64_t>(area.w) * static_cast<uint64_t>(area.h);
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  const SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  DrawBanner(banner);
-  if (!saveTo.empty()) {
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  // A renderer that does not keep the window's pixels between frames, a new size or place, or
+  // another banner: all of the window is drawn again.
+  if (!keepsPixels_ || width != drawnWidth_ || height != drawnHeight_ ||
+      fit.left != drawnFit_.left || fit.top != drawnFit_.top || fit.width != drawnFit_.width ||
+      fit.height != drawnFit_.height || banner != drawnBanner_)
+    whole_ = true;
+  const auto save = [&] {
     Framebuffer frame(width, height);
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, frame.pixels.data(),
                              width * static_cast<int>(sizeof(uint32_t))) != 0) {
@@ -159,16 +169,59 @@ void PanelWindowView::Draw(Panel& panel, const DrawOptions& options, const std::
       throw SdlError("cannot read the window's pixels");
     }
     WritePng(frame, saveTo);
+  };
+  if (whole_) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect target{fit.left, fit.top, fit.width, fit.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    DrawBanner(banner);
+    whole_ = false;
+    drawnFit_ = fit;
+    drawnWidth_ = width;
+    drawnHeight_ = height;
+    drawnBanner_ = banner;
+    if (!saveTo.empty()) save();
+    SDL_RenderPresent(renderer_);
+    sentPixels_ = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    return;
   }
-  SDL_RenderPresent(renderer_);
+  // Only the changed rectangles are drawn into the window's surface and sent to the screen (and
+  // the banner again where one of them crossed it).
+  sent_.clear();
+  for (const render::PixelRect& rect : damage) {
+    const SDL_Rect from{static_cast<int>(rect.left), static_cast<int>(rect.top),
+                        static_cast<int>(rect.right - rect.left),
+                        static_cast<int>(rect.bottom - rect.top)};
+    const SDL_Rect to{fit.left + from.x, fit.top + from.y, from.w, from.h};
+    SDL_RenderCopy(renderer_, texture_, &from, &to);
+    sent_.push_back(to);
+  }
+  if (!banner.empty() && !sent_.empty()) {
+    const SDL_Rect under{4, 4, bannerWidth_, bannerHeight_};
+    if (std::any_of(sent_.begin(), sent_.end(),
+                    [&](const SDL_Rect& rect) { return SDL_HasIntersection(&rect, &under); }))
+      sent_.push_back(DrawBanner(banner));
+  }
+  if (!saveTo.empty()) save();
+  if (sent_.empty()) return;
+  SDL_RenderFlush(renderer_);
+  if (SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size())) != 0) {
+    SDL_RenderPresent(renderer_);
+    sentPixels_ = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    return;
+  }
+  for (const SDL_Rect& rect : sent_)
+    sentPixels_ += static_cast<uint64_t>(rect.w) * static_cast<uint64_t>(rect.h);
 }
 
-void PanelWindowView::DrawBanner(const std::string& banner) {
-  if (banner.empty()) return;
+SDL_Rect PanelWindowView::DrawBanner(const std::string& banner) {
+  if (banner.empty()) return {0, 0, 0, 0};
   if (banner != bannerText_ || !banner_) {
     if (banner_) SDL_DestroyTexture(banner_);
     banner_ = nullptr;
     bannerText_ = banner;
+    bannerWidth_ = bannerHeight_ = 0;
     constexpr int32_t kLine = 16, kMargin = 6;
     std::unique_ptr<demo::CaptionWriter> writer;
     try {
@@ -182,13 +235,14 @@ void PanelWindowView::DrawBanner(const std::string& banner) {
     if (writer) writer->Draw(picture, kMargin, kMargin / 2 + 1, banner, 0xFFFFFF);
     banner_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                 picture.width, picture.height);
-    if (!banner_) return;
+    if (!banner_) return {0, 0, 0, 0};
     SDL_UpdateTexture(banner_, nullptr, picture.pixels.data(), picture.width * 4);
     bannerWidth_ = picture.width;
     bannerHeight_ = picture.height;
   }
   const SDL_Rect target{4, 4, bannerWidth_, bannerHeight_};
   SDL_RenderCopy(renderer_, banner_, nullptr, &target);
+  return target;
 }
 
 std::pair<int32_t, int32_t> PanelWindowView::ToPanel(int32_t x, int32_t y) const {

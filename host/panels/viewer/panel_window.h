@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/panels/kept_window.h"
 #include "host/panels/panel_layout.h"
@@ -48,10 +49,14 @@ class PanelWindowView {
   // Takes up a panel window of a reloaded layout (same number): title and size may change.
   void Show(const PanelWindow& window);
   // Draws the panel window as it is now; only what changed since the last draw is composed and
-  // uploaded again. A banner, when given, is drawn over its top-left corner.
+  // uploaded again, and on a renderer that keeps the window's pixels (the software one) only that
+  // is drawn and sent to the screen: a draw where nothing changed sends nothing. A banner, when
+  // given, is drawn over its top-left corner.
   // Given `saveTo`, what the window then shows is also written there as a PNG file (throws Error).
   void Draw(Panel& panel, const DrawOptions& options, const std::string& banner = {},
             const std::filesystem::path& saveTo = {});
+  // The screen lost the window's pixels or its size changed: the next draw draws all of it.
+  void Exposed() { whole_ = true; }
 
   // A window point (an SDL mouse position) as a panel window pixel, and back.
   std::pair<int32_t, int32_t> ToPanel(int32_t x, int32_t y) const;
@@ -61,10 +66,13 @@ class PanelWindowView {
   const Framebuffer& Shown() const { return kept_.Picture(); }
   // The pixels uploaded to the window's texture by the last Draw.
   uint64_t UploadedPixels() const { return uploadedPixels_; }
+  // The window pixels the last Draw sent to the screen.
+  uint64_t SentPixels() const { return sentPixels_; }
 
  private:
   Fit CurrentFit() const;
-  void DrawBanner(const std::string& banner);
+  // Draws the banner; returns where, or an empty rectangle when there is none.
+  SDL_Rect DrawBanner(const std::string& banner);
 
   int number_;
   const PanelWindow* panelWindow_;
@@ -77,6 +85,15 @@ class PanelWindowView {
   SDL_Texture* banner_ = nullptr;
   int32_t bannerWidth_ = 0, bannerHeight_ = 0;
   uint64_t uploadedPixels_ = 0;
+  uint64_t sentPixels_ = 0;
+  // The software renderer draws into the window's own surface, which keeps what was drawn: a draw
+  // need only draw and send the rectangles that changed.
+  bool keepsPixels_ = false;
+  bool whole_ = true;  // the next draw draws and sends all of the window
+  Fit drawnFit_;
+  int drawnWidth_ = 0, drawnHeight_ = 0;  // the output size at the last draw
+  std::string drawnBanner_;
+  std::vector<SDL_Rect> sent_;
 };
 
 }  // namespace panel::panels

@@ -22,6 +22,8 @@ Options:
   --core C        the core the viewer is pinned to (default: the last one)
   --panel FILE    the panel file (default share/panels/jet/panel.cfg)
   --script FILE   the script it plays (default share/demo/approach.panel)
+  --gauges        the gauge viewer instead (view with no panel file, the inspector beside the
+                  gauges), flying the demo's approach
   -h, --help      this help
 
 Example, before and after a change, in one run:
@@ -34,6 +36,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 runs=5 warmup=4 seconds=20 scales="1 2" core=$(($(nproc) - 1))
 panel="$root/share/panels/jet/panel.cfg" script="$root/share/demo/approach.panel"
 variants=()
+gauges=
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
@@ -43,6 +46,7 @@ while [ $# -gt 0 ]; do
     --core) core=$2; shift 2 ;;
     --panel) panel=$2; shift 2 ;;
     --script) script=$2; shift 2 ;;
+    --gauges) gauges=1; shift ;;
     -h | --help) usage; exit 0 ;;
     -*) echo "viewer_cpu.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
     *) variants+=("$1"); shift ;;
@@ -114,8 +118,10 @@ measure() {
     IFS=, read -r -a extra <<<"$settings"
     environment+=("${extra[@]}")
   fi
-  env "${environment[@]}" taskset -c "$core" "$binary" view "$panel" --script "$script" \
-    --scale "$scale" --control <"$work/in" >"$work/out" 2>"$work/viewer.log" &
+  local what=("$panel" --script "$script")
+  [ -n "$gauges" ] && what=()
+  env "${environment[@]}" taskset -c "$core" "$binary" view "${what[@]}" --scale "$scale" \
+    --control <"$work/in" >"$work/out" 2>"$work/viewer.log" &
   viewer=$!
   exec 4>"$work/in" 5<"$work/out"
   local line ready=
@@ -126,6 +132,10 @@ measure() {
     echo "viewer_cpu.sh: $label did not open its window:" >&2
     cat "$work/viewer.log" >&2
     exit 1
+  fi
+  if [ -n "$gauges" ]; then
+    echo demo >&4
+    read -r -t 60 -u 5 line
   fi
   sleep "$warmup"
   local t0 c0 t1 c1 passes0 passes1
@@ -145,7 +155,9 @@ measure() {
     'BEGIN { printf "%.2f %.1f\n", 100 * c / hz / (t1 - t0), (p1 - p0) / (t1 - t0) }')
 }
 
-echo "viewer CPU flying $(basename "$script") on $(basename "$panel"): display $display, core $core," \
+flown="$(basename "$script") on $(basename "$panel")"
+[ -n "$gauges" ] && flown="the demo on the gauge viewer"
+echo "viewer CPU flying $flown: display $display, core $core," \
   "$runs runs of ${seconds} s after ${warmup} s"
 declare -A results
 for ((run = 1; run <= runs; ++run)); do

@@ -100,11 +100,23 @@ void App::Loop() {
   while (!view_.quit && !StopSignal()) {
     std::deque<SDL_Event> batch;
     batch.swap(deferred_);
+    // Woken by any event (a control line too), else when the next pass is due, or the caret
+    // of a text field blinks; at once while events wait for their frame or one more is owed.
+    const bool typing = ImGui::GetIO().WantTextInput;
+    int wait = typing ? 50 : 100;
+    if (!batch.empty() || framesOwed_ > 0) {
+      wait = 0;
+    } else if (const double due = session_->NextPassDue() - Now(); due < wait / 1000.0) {
+      wait = std::max(1, static_cast<int>(std::ceil(std::max(due, 0.0) * 1000)));
+    }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, batch.empty() ? 10 : 0)) {
+    if (SDL_WaitEventTimeout(&event, wait)) {
       batch.push_back(event);
       while (SDL_PollEvent(&event)) batch.push_back(event);
     }
+    // An event or a line answered is drawn, and a frame after it: Dear ImGui takes some of its
+    // input a frame late (a popup opens, a hover shows).
+    if (!batch.empty()) framesOwed_ = 2;
     // This ImGui sees the pointer and buttons once per frame: a press where the pointer has only
     // just arrived, or a press and its release in one frame (a quick click), would be lost, so
     // such a button event waits for the next frame.
@@ -124,6 +136,7 @@ void App::Loop() {
       // order of their commands.
       while (!syncPending_ && !windowShotPending_)
         if (auto line = control_->NextLine()) {
+          framesOwed_ = 2;
           if (auto answer = Control(*line)) ControlChannel::Answer(*answer);
         } else {
           break;
@@ -134,8 +147,13 @@ void App::Loop() {
         view_.quit = true;
       }
     }
-    session_->Advance(Now());
-    Render();
+    // Nothing is drawn while nothing changed: no pass, no event, no line, no text field
+    // blinking its caret.
+    if (session_->Advance(Now()) > 0 || typing) framesOwed_ = std::max(framesOwed_, 1);
+    if (framesOwed_ > 0) {
+      --framesOwed_;
+      Render();
+    }
   }
 }
 

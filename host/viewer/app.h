@@ -69,6 +69,7 @@ class App {
   std::deque<SDL_Event> deferred_;           // events held for the next frame
   std::optional<ShownMessage> openMessage_;  // held by HoldMessage
   bool readyAnnounced_ = false;
+  int framesOwed_ = 1;  // frames to draw before the loop waits for something to change
 
   PanelLayout layout_;
   ViewPlacement placement_;

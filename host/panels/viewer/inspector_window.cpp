@@ -27,7 +27,7 @@ InspectorWindow::InspectorWindow(viewer::Session& session, int display) : sessio
     SDL_DestroyWindow(window_);
     throw Error(std::string("cannot draw the inspector: ") + SDL_GetError());
   }
-  ImGui::CreateContext();
+  context_ = ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // nothing left behind in the user's folder
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForSDLRenderer(window_);
@@ -52,9 +52,20 @@ void InspectorWindow::Take(const SDL_Event& event) {
   if (event.type == SDL_MOUSEBUTTONDOWN && SDL_GetKeyboardFocus() != window_)
     SDL_SetWindowInputFocus(window_);
   events_.push_back(event);
+  // Dear ImGui takes some of its input a frame late (a popup opens, a hover shows).
+  owed_ = 2;
+}
+
+int InspectorWindow::MostSleep() const {
+  ImGui::SetCurrentContext(context_);
+  return ImGui::GetIO().WantTextInput ? 50 : 100;
 }
 
 void InspectorWindow::Frame(double now) {
+  ImGui::SetCurrentContext(context_);
+  if (ImGui::GetIO().WantTextInput) owed_ = std::max(owed_, 1);
+  if (owed_ <= 0 && events_.empty()) return;
+  if (owed_ > 0) --owed_;
   // This ImGui sees the pointer and buttons once per frame: a press where the pointer has only
   // just arrived, or a press and its release in one frame (a quick click), waits for the next.
   bool moved = false, pressed = false;

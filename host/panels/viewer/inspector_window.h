@@ -5,10 +5,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "host/viewer/inspector.h"
 #include "host/viewer/session.h"
+
+struct ImGuiContext;
 
 namespace panel::panels {
 
@@ -24,7 +27,14 @@ class InspectorWindow {
   // An event of this window (input, a close asks for Closing).
   void Take(const SDL_Event& event);
   bool Closing() const { return closing_; }
-  // Hands the held input to the inspector and draws a frame; `now` is the session's clock.
+  // The panel changed (a pass, a control line): the next Frame draws.
+  void Changed() { owed_ = std::max(owed_, 1); }
+  // Whether a frame waits to be drawn (held input, a change), and how long the loop may sleep
+  // before the next one (a text field's caret blinks), in milliseconds.
+  bool Owes() const { return owed_ > 0 || !events_.empty(); }
+  int MostSleep() const;
+  // Hands the held input to the inspector and draws a frame, when it owes one; `now` is the
+  // session's clock.
   void Frame(double now);
 
  private:
@@ -36,6 +46,8 @@ class InspectorWindow {
   viewer::InspectorActions actions_;
   std::deque<SDL_Event> events_;
   bool closing_ = false;
+  ImGuiContext* context_ = nullptr;
+  int owed_ = 1;  // frames to draw before it waits for a change
 };
 
 }  // namespace panel::panels

@@ -101,6 +101,7 @@ class PanelViewer {
         break;
       }
       if (session_->Advance(Now()) > 0) {
+        if (inspector_) inspector_->Changed();
         DrawAll();
         if (syncAfter_ && panel().Passes() > *syncAfter_) {
           viewer::ControlChannel::Answer("ok pass " + std::to_string(panel().Passes()));
@@ -129,7 +130,7 @@ class PanelViewer {
       const int wait =
           due < most / 1000.0 ? static_cast<int>(std::ceil(std::max(due, 0.0) * 1000)) : most;
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, std::max(wait, 1))) {
+      if (SDL_WaitEventTimeout(&event, inspector_ && inspector_->Owes() ? 0 : std::max(wait, 1))) {
         Handle(event);
         while (SDL_PollEvent(&event)) Handle(event);
       }
@@ -319,6 +320,7 @@ class PanelViewer {
   }
 
   void TakeLines() {
+    if (inspector_) inspector_->Changed();
     while (auto line = control_->NextLine())
       if (std::string answer = Command(*line); !answer.empty())
         viewer::ControlChannel::Answer(answer);

@@ -3,6 +3,7 @@
 #include "host/viewer/control_channel.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,12 +12,20 @@
 
 namespace panel::viewer {
 
-ControlChannel::ControlChannel(uint32_t wakeEvent)
-    : wakeEvent_(wakeEvent), reader_([this] { Read(); }) {}
+ControlChannel::ControlChannel(uint32_t wakeEvent) : wakeEvent_(wakeEvent) {
+  if (pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe_[0] = stopPipe_[1] = -1;
+  reader_ = std::thread([this] { Read(); });
+}
 
 ControlChannel::~ControlChannel() {
   stop_ = true;
+  if (stopPipe_[1] >= 0) {
+    const char stop = 1;
+    [[maybe_unused]] const ssize_t written = write(stopPipe_[1], &stop, 1);
+  }
   reader_.join();
+  for (int end : stopPipe_)
+    if (end >= 0) close(end);
 }
 
 void ControlChannel::Read() {
@@ -29,10 +38,11 @@ void ControlChannel::Read() {
     SDL_PushEvent(&event);
   };
   while (!stop_) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    // Short, so that a closing viewer is not kept waiting for this thread.
-    const int ready = poll(&input, 1, 20);
-    if (ready <= 0) continue;
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    // Asleep until a line comes or the viewer closes; without the stop pipe, woken often enough
+    // that a closing viewer is not kept waiting for this thread.
+    const int ready = poll(watched, stopPipe_[0] >= 0 ? 2 : 1, stopPipe_[0] >= 0 ? -1 : 20);
+    if (ready <= 0 || watched[0].revents == 0) continue;
     const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
     if (count <= 0) {
       closed_ = true;

@@ -33,6 +33,8 @@ class ControlChannel {
   void Read();
 
   uint32_t wakeEvent_;
+  // Written to stop the reader, which otherwise sleeps until standard input has something.
+  int stopPipe_[2] = {-1, -1};
   std::atomic<bool> stop_{false};
   std::atomic<bool> closed_{false};
   std::mutex mutex_;

@@ -253,6 +253,7 @@ void App::HandleMouse(const SDL_Event& event) {
 }
 
 void App::Render() {
+  ++framesDrawn_;
   UpdateLayout();
   Panel& panel = session_->Current();
   if (uploadedPasses_ != panel.Passes() || uploadedPanel_ != &panel) {

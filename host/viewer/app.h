@@ -70,6 +70,7 @@ class App {
   std::optional<ShownMessage> openMessage_;  // held by HoldMessage
   bool readyAnnounced_ = false;
   int framesOwed_ = 1;  // frames to draw before the loop waits for something to change
+  uint64_t framesDrawn_ = 0;
 
   PanelLayout layout_;
   ViewPlacement placement_;

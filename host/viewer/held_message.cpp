@@ -15,6 +15,7 @@ std::string App::StateAnswer() {
   if (session_) {
     state = session_->State();
     state["uploadedPixels"] = window_.UploadedPixels();
+    state["framesDrawn"] = framesDrawn_;
   }
   if (openMessage_)
     state["messageBox"] = {{"caption", openMessage_->caption},

@@ -262,6 +262,25 @@ TEST_F(ViewerWindow, APassUploadsOnlyWhatMoved) {
   EXPECT_EQ(uploaded(""), 0u);
 }
 
+// A paused viewer draws a frame for what changes (a line answered shows in the inspector) and
+// none while nothing does: half a second at rest, a hundred frames' worth for a loop that draws
+// at every turn, draws nothing.
+TEST_F(ViewerWindow, APausedViewerDrawsNothingAtRest) {
+  Open();
+  Ready();
+  ASSERT_EQ(viewer_->Ask("pause"), "ok");
+  ASSERT_TRUE(viewer_->Ask("sync").starts_with("ok pass"));
+  const uint64_t first = State().value("framesDrawn", uint64_t{0});
+  ASSERT_GT(first, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const uint64_t later = State().value("framesDrawn", uint64_t{0});
+  // The frames owed to the first state line (two), and a few for a stray window event.
+  EXPECT_LE(later - first, 8u) << "frames drawn at rest";
+  ASSERT_TRUE(viewer_->Ask("step").starts_with("ok pass"));
+  ASSERT_TRUE(viewer_->Ask("sync").starts_with("ok pass"));
+  EXPECT_GT(State().value("framesDrawn", uint64_t{0}), later) << "a pass was not drawn";
+}
+
 TEST_F(ViewerWindow, AirspeedTypedIntoTheInspectorsFieldMovesTheSpeedRing) {
   Open();
   Ready();

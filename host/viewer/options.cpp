@@ -20,7 +20,9 @@ void DescribeOptions(CLI::App& view, ViewerOptions& options) {
       "open the panel in a window: the gauges at their natural size (or scaled), the mouse on "
       "them as in the simulator, and an inspector of every host variable, the shared block and "
       "the element tree. Keys: space pause, . step, s screenshot, i inspector, F1/h help, q/Esc "
-      "quit");
+      "quit. On X the windows draw with SDL's software renderer and a frame only when something "
+      "changed, a panel file's windows sending only the rectangles that changed to the screen; "
+      "SDL_RENDER_DRIVER=opengl (or opengles2) in the environment draws through OpenGL instead");
   view.add_option("MODULE", options.modules,
                   "gauge modules by gauge name (searched in PANEL_GAUGE_PATH) or path, placed left "
                   "to right; or one panel file (PANEL.cfg), whose windows open as the simulator "

@@ -40,6 +40,7 @@
 #include "host/serve/assets.h"
 #include "host/serve/client_message.h"
 #include "host/serve/picture_coder.h"
+#include "host/viewer/panel_follower.h"
 #include "host/viewer/session.h"
 #include "platform/posix/host_hooks.h"
 
@@ -264,7 +265,8 @@ class Server;
 struct Client {
   mg_connection* connection = nullptr;
   uint64_t id = 0;
-  int window = 0;
+  int window = 0;    // its number now (the panel's thread's once ready)
+  std::string name;  // as the client named it: the window's ident, else its number
   std::string address;
 
   std::mutex mutex;
@@ -286,6 +288,7 @@ struct Client {
   int32_t cursor = -2;
   std::set<uint32_t> pointers;
   std::string banner;
+  std::string gone;  // why its window is not shown (it went away with a reload); empty while it is
   bool greeted = false;
 
   void Queue(std::string text) {
@@ -300,6 +303,9 @@ class Server {
  public:
   Server(const ServeOptions& options, Session& session)
       : session_(session), windows_(WindowsOf(session)) {
+    if (!session.PanelFile().empty())
+      follower_ =
+          std::make_unique<viewer::PanelFollower>(session, options.panel.script, "panelhost serve");
     token_ = options.tokenFile.empty() ? RandomToken() : ReadTokenFile(options.tokenFile);
     const auto [address, port] = SplitListen(options.listen);
     const std::string ports = address + ":" + std::to_string(port);
@@ -348,10 +354,12 @@ class Server {
       bool passed = pressed_ && session_.PassSooner(now);
       pressed_ = false;
       passed = session_.Advance(now) > 0 || passed;
+      if (follower_ && FollowPanelFile()) passed = true;
       if (passed) Publish();
       std::deque<std::function<void()>> jobs;
       {
         std::unique_lock lock(jobsMutex_);
+        // Woken at the next pass, and often enough to look at the panel file in time.
         const double next = std::min(session_.NextPassDue(), Seconds(Clock::now()) + 0.2);
         jobsChanged_.wait_until(lock, TimeOf(next), [&] { return !jobs_.empty(); });
         jobs.swap(jobs_);
@@ -378,15 +386,74 @@ class Server {
     return true;
   }
 
-  const ServedWindow* WindowNamed(std::string_view name) const {
+  // A window of the panel as it is now, by ident or number; any thread.
+  std::optional<ServedWindow> WindowNamed(std::string_view name) const {
+    std::lock_guard lock(windowsMutex_);
     for (const ServedWindow& window : windows_) {
-      if (!window.ident.empty() && window.ident == name) return &window;
+      if (!window.ident.empty() && window.ident == name) return window;
       int number = -1;
       const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
       if (error == std::errc() && end == name.data() + name.size() && number == window.number)
-        return &window;
+        return window;
     }
-    return nullptr;
+    return std::nullopt;
+  }
+
+  // On the panel's thread: the panel file followed on disk. A reload taken up reads the window
+  // list again: the watchers of a window that is still there get its whole new picture (its size
+  // may have changed), those of one that went away are told so, and every page hears that the
+  // list changed. Returns whether the picture may have changed.
+  bool FollowPanelFile() {
+    const viewer::PanelFollower::Taken taken = follower_->Follow(
+        [&](const panels::PanelLayout& reloaded) {
+          // A file cut short while it is saved reads as a panel without windows: the served
+          // windows stay until the file has one again.
+          if (reloaded.Windows().empty())
+            throw Error(session_.PanelFile().string() +
+                        ": nothing to serve (the panel file has no window); the served panel is "
+                        "kept");
+        },
+        Clock::now());
+    if (!taken.panel) return taken.script;
+    {
+      std::lock_guard lock(windowsMutex_);
+      windows_ = WindowsOf(session_);
+    }
+    nlohmann::json list = nlohmann::json::array();
+    for (const ServedWindow& window : windows_) list.push_back(NameOf(window));
+    const std::string windowsText = nlohmann::json{{"windows", list}}.dump();
+    // A client follows its window by the name it asked for (the ident, else the number): the
+    // numbers of the others may have moved.
+    std::map<int, std::set<Client*>> watchers;
+    std::set<Client*> all;
+    for (auto& clients : watchers_)
+      for (Client* client : clients.second) all.insert(client);
+    all.merge(away_);
+    away_.clear();
+    for (Client* client : all) {
+      client->Queue(windowsText);
+      const std::optional<ServedWindow> window = WindowNamed(client->name);
+      const std::string gone =
+          window ? "" : "window " + client->name + " is no longer on the panel";
+      if (client->gone != gone) {
+        client->gone = gone;
+        client->Queue(nlohmann::json{{"gone", gone}}.dump());
+      }
+      if (!window) {
+        away_.insert(client);
+        continue;
+      }
+      client->window = window->number;
+      watchers[window->number].insert(client);
+      std::lock_guard lock(client->mutex);
+      client->needsWhole = true;
+    }
+    watchers_ = std::move(watchers);
+    return true;
+  }
+
+  static std::string NameOf(const ServedWindow& window) {
+    return window.ident.empty() ? std::to_string(window.number) : window.ident;
   }
 
   // 0: the request carries the token; else the HTTP status that refuses it (401 none, 403 wrong).
@@ -467,7 +534,7 @@ class Server {
       return 200;
     }
     if (path.starts_with("/window/")) {
-      const ServedWindow* window = WindowNamed(path.substr(8));
+      const std::optional<ServedWindow> window = WindowNamed(path.substr(8));
       if (!window) {
         Send(connection, 404, "text/plain", "no such window\n");
         return 404;
@@ -492,12 +559,13 @@ class Server {
 
   std::string IndexPage() const {
     std::string items;
+    std::lock_guard lock(windowsMutex_);
     for (const ServedWindow& window : windows_) {
       const std::string name = window.ident.empty() ? std::to_string(window.number) : window.ident;
       items += "<li><a href=\"/window/" + Escaped(name) + "\"><canvas data-window=\"" +
-               std::to_string(window.number) + "\" width=\"" + std::to_string(window.width) +
-               "\" height=\"" + std::to_string(window.height) + "\"></canvas><span>" +
-               Escaped(window.title) + "</span></a></li>\n";
+               Escaped(name) + "\" width=\"" + std::to_string(window.width) + "\" height=\"" +
+               std::to_string(window.height) + "\"></canvas><span>" + Escaped(window.title) +
+               "</span></a></li>\n";
     }
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -515,10 +583,11 @@ class Server {
            "</title><link rel=\"stylesheet\" href=\"/assets/panel.css\">\n"
            "<script type=\"module\" src=\"/assets/window.js\"></script></head>\n"
            "<body class=\"window\"><canvas id=\"panel\" data-window=\"" +
-           std::to_string(window.number) + "\" width=\"" + std::to_string(window.width) +
-           "\" height=\"" + std::to_string(window.height) +
+           Escaped(NameOf(window)) + "\" width=\"" + std::to_string(window.width) + "\" height=\"" +
+           std::to_string(window.height) +
            "\"></canvas>\n<div id=\"banner\" hidden></div>\n"
            "<div id=\"lost\" hidden>connection lost</div>\n"
+           "<div id=\"gone\" hidden></div>\n"
            "<button id=\"sound\" type=\"button\" title=\"sound on or off\">sound off</button>\n"
            "</body></html>\n";
   }
@@ -528,8 +597,8 @@ class Server {
     auto* server = static_cast<Server*>(data);
     const mg_request_info* request = Civetweb().mg_get_request_info(connection);
     const std::string_view path = request->local_uri ? request->local_uri : "";
-    const ServedWindow* window =
-        path.starts_with("/ws/") ? server->WindowNamed(path.substr(4)) : nullptr;
+    const std::optional<ServedWindow> window =
+        path.starts_with("/ws/") ? server->WindowNamed(path.substr(4)) : std::nullopt;
     std::string refused;
     if (server->Refusal(connection) != 0) refused = "no or a wrong token";
     const char* origin = Civetweb().mg_get_header(connection, "Origin");
@@ -547,6 +616,7 @@ class Server {
     ++server->clients_;
     auto* client = new Client;
     client->window = window->number;
+    client->name = NameOf(*window);
     client->address = request->remote_addr;
     client->id = ++server->nextClient_;
     Civetweb().mg_set_user_connection_data(connection, client);
@@ -561,7 +631,16 @@ class Server {
     client->sender = std::thread([client] { SendLoop(*client); });
     server->Post(
         [server, client] {
-          server->watchers_[client->window].insert(client.get());
+          // Its window went away, or moved, with a reload since the upgrade.
+          const std::optional<ServedWindow> window = server->WindowNamed(client->name);
+          if (window) {
+            client->window = window->number;
+            server->watchers_[client->window].insert(client.get());
+          } else {
+            client->gone = "window " + client->name + " is no longer on the panel";
+            client->Queue(nlohmann::json{{"gone", client->gone}}.dump());
+            server->away_.insert(client.get());
+          }
           std::lock_guard lock(client->mutex);
           client->wave = server->wave_;
         },
@@ -669,6 +748,7 @@ class Server {
     const bool posted = server->Post(
         [server, client, gone = std::move(gone)] {
           server->watchers_[client->window].erase(client);
+          server->away_.erase(client);
           for (uint32_t pointer : client->pointers)
             server->session_.PointerUp(Key(*client, pointer));
           gone->set_value();
@@ -687,7 +767,8 @@ class Server {
 
   // On the panel's thread.
   void Input(Client& client, const ClientMessage& message) {
-    if (!watchers_[client.window].contains(&client)) return;  // gone already
+    // Gone already, or its window went away with a reload: nothing of it is left to touch.
+    if (!watchers_[client.window].contains(&client)) return;
     switch (message.kind) {
       case ClientMessage::Kind::Down:
         if (session_.PointerDown(Key(client, message.pointer), client.window, message.x,
@@ -740,6 +821,7 @@ class Server {
     for (auto& [number, clients] : watchers_) {
       if (clients.empty()) continue;
       const auto window = std::ranges::find(windows_, number, &ServedWindow::number);
+      if (window == windows_.end()) continue;  // gone with a reload; its watchers were told
       const Session::WindowPicture shown = session_.Picture(number, window->width, window->height);
       const std::span<const render::PixelRect> damage = shown.damage;
       const Framebuffer& picture = shown.picture;
@@ -775,6 +857,9 @@ class Server {
   }
 
   Session& session_;
+  std::unique_ptr<viewer::PanelFollower> follower_;  // a panel file's
+  // Written on the panel's thread alone, read by civetweb's under the mutex.
+  mutable std::mutex windowsMutex_;
   std::vector<ServedWindow> windows_;
   std::string token_;
   std::string host_;
@@ -787,7 +872,8 @@ class Server {
   std::condition_variable jobsChanged_;
   std::deque<std::function<void()>> jobs_;
   bool stopped_ = false;
-  std::map<int, std::set<Client*>> watchers_;  // the panel's thread's alone
+  std::map<int, std::set<Client*>> watchers_;  // by window number; the panel's thread's alone
+  std::set<Client*> away_;  // clients of a window a reload took away; the panel's thread's
   uint64_t soundsPlayed_ = 0;
   bool pressed_ = false;  // a pointer pressed since the last pass
 };

@@ -2,13 +2,14 @@
 // panelhost serve's pages in real Chromium: pictures, mouse, touch, several pages, reconnection.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { readFileSync, writeFileSync, existsSync, mkdtempSync, copyFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import dgram from 'node:dgram';
 import { PNG } from 'pngjs';
 import {
   startServe, runScript, state, waitForState, launchChromium, openWindow, pagePoint,
-  canvasPixels, examplePanel, chromiumFound, blockScope,
+  canvasPixels, examplePanel, chromiumFound, blockScope, saveFile,
 } from './support.js';
 
 const skip = chromiumFound ? false : 'no chromium on PATH (PANEL_TEST_CHROMIUM names one)';
@@ -313,6 +314,83 @@ test('modules side by side are one window, operated as in the gauge viewer', { s
     await waitForState(server, (s) => s.block.fdOn === 1, 'fdOn 1');
     await page.touchscreen.tap(...(await pagePoint(page, 430 + 10, 80)));
     await waitForState(server, (s) => s.events.some((e) => e.id === '0x1011C'), 'the first lever moved');
+    await context.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+// A panel of the example's main window and a quadrant window, in that order; the main window may
+// be left out (the windows after it move up a number) and a third window added.
+function followedPanel({ quadrant = '276,240', main = true, added = false } = {}) {
+  const sections = [];
+  if (main)
+    sections.push(['Main Panel', 'file=panel.bmp\nsize_mm=900,540\nident=MAIN_PANEL\n' +
+      'gauge00=Vexo_EADI, 40, 210, 330\n']);
+  sections.push(['Quadrant', `size_mm=${quadrant}\nident=QUADRANT\ngauge00=QM_tharsis.throttles, 0, 0, 200\n`]);
+  if (added) sections.push(['Added', 'size_mm=120,90\nident=ADDED\ngauge00=QM_tharsis.throttles, 0, 0, 120\n']);
+  const number = (i) => String(i).padStart(2, '0');
+  return '[Window Titles]\n' + sections.map(([title], i) => `Window${number(i)}=${title}\n`).join('') +
+    sections.map(([, body], i) => `[Window${number(i)}]\nvisible=1\n${body}`).join('');
+}
+
+test('a changed panel file is served anew: pages follow its windows, a broken one keeps the panel', { skip }, async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'panel-follow-'));
+  copyFileSync(join(examplePanel, '..', 'panel.bmp'), join(folder, 'panel.bmp'));
+  const panelFile = join(folder, 'panel.cfg');
+  writeFileSync(panelFile, followedPanel());
+  const server = await startServe([panelFile, '--listen', '127.0.0.1:0'], { folder });
+  try {
+    const context = await browser.newContext();
+    const index = await context.newPage();
+    await index.goto(server.url);
+    const links = () => index.$$eval('a', (as) => as.map((a) => a.getAttribute('href')));
+    assert.deepEqual(await links(), ['/window/MAIN_PANEL', '/window/QUADRANT']);
+    await index.waitForFunction(() => window.panelStats?.pictures >= 2);
+    const main = await openWindow(context, server, 'MAIN_PANEL');
+    const quadrant = await openWindow(context, server, 'QUADRANT');
+    // The flight director's switch, tapped on the page: the panel's state before any reload.
+    await main.mouse.click(...(await pagePoint(main, 59, 279)));
+    const before = await waitForState(server, (s) => s.block.fdOn === 1, 'fdOn 1');
+
+    // A file that no longer loads: said at its line, and the panel served as it was.
+    let from = server.stderr().length;
+    saveFile(panelFile, followedPanel().replace('QM_tharsis.throttles, 0, 0, 200', 'No_Such_Gauge, 0, 0, 200'));
+    await server.saidAfter(from, /panelhost serve: \S*panel\.cfg:\d+: unknown gauge No_Such_Gauge/, 'why the file was refused');
+    assert.deepEqual((await state(server)).windows.map((w) => w.ident), ['MAIN_PANEL', 'QUADRANT']);
+    assert.equal(await main.isHidden('#gone'), true);
+
+    // The quadrant grows, the main window goes, a window is added.
+    from = server.stderr().length;
+    const seen = await quadrant.evaluate(() => window.panelStats.pictures);
+    saveFile(panelFile, followedPanel({ quadrant: '300,200', main: false, added: true }));
+    await server.saidAfter(from, new RegExp(`panelhost serve: reloaded ${panelFile.replace(/[.]/g, '\\.')}`), 'reloaded');
+    // The open page of a window still there: its canvas takes the new size, whole.
+    await quadrant.waitForFunction((seen) => {
+      const canvas = document.getElementById('panel');
+      return canvas.width === 300 && canvas.height === 200 && window.panelStats.pictures > seen;
+    }, seen);
+    const shot = join(folder, 'quadrant.png');
+    const script = join(folder, 'shot.panel');
+    writeFileSync(script, `panel ${panelFile}\npass\npass\npng window QUADRANT ${shot}\n`);
+    await runScript(script);
+    const expected = PNG.sync.read(readFileSync(shot));
+    const shown = await canvasPixels(quadrant);
+    let differing = 0;
+    for (let i = 0; i < shown.data.length; ++i) if (shown.data[i] !== expected.data[i]) ++differing;
+    assert.equal(differing, 0, `${differing} bytes of the resized window differ from png window`);
+    // The page of the window that went: a clear note, not a picture that never changes.
+    await main.waitForSelector('#gone', { state: 'visible' });
+    assert.equal(await main.textContent('#gone'), 'window MAIN_PANEL is no longer on the panel');
+    // The index reads the list again.
+    await index.waitForFunction(() => document.querySelectorAll('a').length === 2 &&
+      document.querySelector('a').getAttribute('href') === '/window/QUADRANT');
+    assert.deepEqual(await links(), ['/window/QUADRANT', '/window/ADDED']);
+    // The panel itself went on: the gauges and what they did are kept.
+    const after = await state(server);
+    assert.equal(after.block.fdOn, 1);
+    assert.deepEqual(after.events.slice(0, before.events.length), before.events);
+    assert.ok(after.gauges.Vexo_EADI, 'the gauge of the window that went is still installed');
     await context.close();
   } finally {
     await server.stop();

@@ -2,7 +2,7 @@
 // What the web tests share: panelhost serve as a real process, Debian's Chromium through
 // playwright-core, and waiting for what the panel says.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, existsSync } from 'node:fs';
+import { mkdtempSync, existsSync, writeFileSync, renameSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, delimiter } from 'node:path';
 import { once } from 'node:events';
@@ -28,7 +28,11 @@ export async function startServe(args, { scope = blockScope(), folder } = {}) {
   });
   let out = '';
   let err = '';
-  child.stderr.on('data', (chunk) => (err += chunk));
+  const errWaiters = [];
+  child.stderr.on('data', (chunk) => {
+    err += chunk;
+    for (const waiter of errWaiters.splice(0)) waiter();
+  });
   const ended = once(child, 'exit');
   const url = await new Promise((resolve, reject) => {
     child.stdout.on('data', (chunk) => {
@@ -49,6 +53,19 @@ export async function startServe(args, { scope = blockScope(), folder } = {}) {
     scope,
     folder: cwd,
     stderr: () => err,
+    // Resolves once stderr from `from` on matches `pattern` (a generous guard against a hang).
+    async saidAfter(from, pattern, what, seconds = 60) {
+      const guard = Date.now() + seconds * 1000;
+      while (!pattern.test(err.slice(from))) {
+        if (Date.now() > guard || child.exitCode !== null)
+          throw new Error(`panelhost serve never said ${what}: ${err.slice(from).slice(-2000)}`);
+        await new Promise((resolve) => {
+          errWaiters.push(resolve);
+          setTimeout(resolve, 1000);
+        });
+      }
+      return err.slice(from);
+    },
     alive: () => child.exitCode === null && child.signalCode === null,
     // Stops it as Ctrl-C or a service manager does; it must end as a stopped run ends (128 +
     // SIGTERM), with nothing a sanitizer found.
@@ -60,6 +77,12 @@ export async function startServe(args, { scope = blockScope(), folder } = {}) {
       return { code, signal };
     },
   };
+}
+
+// Writes a file as an editor saves it: beside it, then renamed over it.
+export function saveFile(file, text) {
+  writeFileSync(`${file}.saving`, text);
+  renameSync(`${file}.saving`, file);
 }
 
 // panelhost run SCRIPT --json, in the given block scope.

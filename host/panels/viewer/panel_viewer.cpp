@@ -20,11 +20,11 @@
 #include "host/core/stop_signal.h"
 #include "host/panels/panel_control.h"
 #include "host/panels/script_verbs.h"
-#include "host/panels/viewer/file_watch.h"
 #include "host/panels/viewer/inspector_window.h"
 #include "host/panels/viewer/panel_window.h"
 #include "host/viewer/control_channel.h"
 #include "host/viewer/inspector.h"
+#include "host/viewer/panel_follower.h"
 #include "host/viewer/session.h"
 #include "host/viewer/viewer.h"
 #include "platform/posix/host_hooks.h"
@@ -71,7 +71,7 @@ class PanelViewer {
     OpenWindows();
     if (!run.script.empty()) session_->PlayScript(run.script);
     session_->SetPaused(false, Now());
-    WatchFiles();
+    follower_ = std::make_unique<viewer::PanelFollower>(*session_, run.script, "panelhost view");
     if (run.control) control_ = std::make_unique<viewer::ControlChannel>(wakeEvent_);
   }
 
@@ -85,7 +85,6 @@ class PanelViewer {
   }
 
   void Loop() {
-    auto nextWatch = Clock::now();
     DrawAll();
     if (run_.control) {
       for (const auto& [number, view] : views_)
@@ -112,11 +111,7 @@ class PanelViewer {
         viewer::ControlChannel::Answer("ok pass " + std::to_string(panel().Passes()));
         syncAfter_.reset();
       }
-      const auto now = Clock::now();
-      if (now >= nextWatch) {
-        Reload();
-        nextWatch = now + std::chrono::milliseconds(400);
-      }
+      Reload();
       if (inspector_) {
         if (inspector_->Closing())
           inspector_.reset();
@@ -347,28 +342,12 @@ class PanelViewer {
     session_->PointerUp();
   }
 
-  void StartScript() { session_->PlayScript(run_.script); }
-
-  void WatchFiles() {
-    std::vector<std::filesystem::path> files = {run_.panelFile};
-    for (const PanelWindow& window : layout().Windows())
-      if (!window.bitmap.empty()) files.push_back(window.bitmap);
-    if (!run_.script.empty()) files.push_back(run_.script);
-    watch_.Watch(files);
-  }
-
-  // What changed on disk is taken up; a file that no longer loads keeps what was there, and says
-  // why on stderr.
+  // What changed on disk is taken up (the session's follower says what on stderr); a panel file
+  // that loads but would leave no window on the screen is refused, and the screen kept.
   void Reload() {
-    const auto changed = watch_.Changed();
-    if (changed.empty()) return;
-    bool panelChanged = false, scriptChanged = false;
-    for (const auto& file : changed) (file == run_.script ? scriptChanged : panelChanged) = true;
-    if (panelChanged) {
-      try {
-        std::map<int, bool> shown;
-        held_.reset();
-        session_->ReloadPanelFile([&](const PanelLayout& reloaded) {
+    std::map<int, bool> shown;
+    const viewer::PanelFollower::Taken taken = follower_->Follow(
+        [&](const PanelLayout& reloaded) {
           // A file cut short while it is saved reads as a panel without windows: the windows
           // on the screen stay until the file shows one again.
           shown = shown_;
@@ -377,27 +356,14 @@ class PanelViewer {
           if (!AnyShown(reloaded, shown))
             throw Error(run_.panelFile.string() + ": nothing to show (" + NothingShown(reloaded) +
                         "); the panel on the screen is kept");
-        });
-        shown_ = std::move(shown);
-        OpenWindows();
-        scriptChanged = !run_.script.empty();
-        std::cerr << "panelhost view: reloaded " << run_.panelFile.string() << "\n";
-      } catch (const Error& error) {
-        std::cerr << "panelhost view: " << error.what() << "\n";
-      } catch (const std::bad_alloc&) {
-        std::cerr << "panelhost view: " << run_.panelFile.string() << ": out of memory\n";
-      }
+        },
+        Clock::now());
+    if (taken.panel) {
+      held_.reset();
+      shown_ = std::move(shown);
+      OpenWindows();
     }
-    if (scriptChanged) {
-      try {
-        StartScript();
-        std::cerr << "panelhost view: playing " << run_.script.string() << " again\n";
-      } catch (const Error& error) {
-        std::cerr << "panelhost view: " << error.what() << "\n";
-      }
-    }
-    WatchFiles();
-    DrawAll();
+    if (taken.panel || taken.script) DrawAll();
   }
 
   // A file the viewer writes goes into a folder that is already there: a mistyped path is an
@@ -518,7 +484,7 @@ class PanelViewer {
   std::map<int, bool> shown_;
   std::map<int, std::unique_ptr<PanelWindowView>> views_;
   std::optional<PanelWindowView*> held_;
-  FileWatch watch_;
+  std::unique_ptr<viewer::PanelFollower> follower_;
   uint32_t wakeEvent_ = SDL_RegisterEvents(1);
   std::unique_ptr<viewer::ControlChannel> control_;
   std::unique_ptr<InspectorWindow> inspector_;

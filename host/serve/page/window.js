@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // A window's page: its picture fitted to the screen, pointers (mouse, touch, pen) on its gauges,
-// the areas' cursors, the feed's banner, the click's sound, and a note while the link is down.
+// the areas' cursors, the feed's banner, the click's sound, a note while the link is down and one
+// while the window is no longer on the panel (its file changed).
 import { watchWindow } from './picture.js';
 
 const canvas = document.getElementById('panel');
 const banner = document.getElementById('banner');
 const lost = document.getElementById('lost');
+const gone = document.getElementById('gone');
 const soundButton = document.getElementById('sound');
 
 // The largest fit on the screen; a whole number of device pixels per window pixel stays crisp,
@@ -73,6 +75,12 @@ const send = watchWindow(canvas.dataset.window, canvas, {
   },
   onText: (message) => {
     if ('cursor' in message) canvas.style.cursor = CURSORS[message.cursor] ?? 'default';
+    if ('gone' in message) {
+      // The panel file changed and this window is no longer in it (or is back).
+      gone.textContent = message.gone;
+      gone.hidden = message.gone === '';
+      stats.gone = message.gone;
+    }
     if ('banner' in message) {
       banner.textContent = message.banner;
       banner.hidden = message.banner === '';

@@ -17,11 +17,6 @@
 #include "host/core/stop_signal.h"
 #include "platform/posix/host_hooks.h"
 
-#if PANEL_VIEWER_HAVE_DEMO
-#include "host/demo/demo_command.h"
-#include "host/demo/model_command.h"
-#endif
-
 namespace panel::viewer {
 
 App::App(const ViewerOptions& options, Window& window)
@@ -41,7 +36,7 @@ App::App(const ViewerOptions& options, Window& window)
     session_->AttachFeed(std::make_unique<feed::Feed>(options.feed));
   actions_.screenshot = [this] { Screenshot(); };
 #if PANEL_VIEWER_HAVE_DEMO
-  actions_.playDemo = [this] { PlayDemo(); };
+  actions_.playDemo = [this] { session_->PlayApproach(Now()); };
 #endif
 
   ImGui::CreateContext();
@@ -350,19 +345,6 @@ void App::Screenshot() {
     return;
   }
   session_->Note("screenshot: " + options_.shots.string() + " already holds 9999 of them");
-}
-
-void App::PlayDemo() {
-#if PANEL_VIEWER_HAVE_DEMO
-  try {
-    const std::filesystem::path script = demo::ShippedScript();
-    session_->Reset();
-    session_->PlayScript(script, demo::ModelScriptExtensions());
-    session_->SetPaused(false, Now());
-  } catch (const Error& error) {
-    session_->Note(error.what());
-  }
-#endif
 }
 
 }  // namespace panel::viewer

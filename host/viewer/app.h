@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/viewer/control_channel.h"
+#include "host/viewer/held_message.h"
 #include "host/viewer/inspector.h"
 #include "host/viewer/panel_view.h"
 #include "host/viewer/session.h"
@@ -44,7 +45,6 @@ class App {
   void Screenshot();
   // The window menu: the panel's windows (here its one), as view PANEL.cfg lists them.
   void Menu();
-  void PlayDemo();
   // One line of the control channel; returns the answer, or nothing when it comes later.
   std::optional<std::string> Control(const std::string& line);
   // A module's message box under control: held open while the channel goes on answering, its
@@ -66,8 +66,8 @@ class App {
   uint32_t wakeEvent_ = 0;
   std::unique_ptr<ControlChannel> control_;
   uint64_t startTicks_ = 0;
-  std::deque<SDL_Event> deferred_;           // events held for the next frame
-  std::optional<ShownMessage> openMessage_;  // held by HoldMessage
+  std::deque<SDL_Event> deferred_;  // events held for the next frame
+  HeldMessage held_;                // a module's box under control
   bool readyAnnounced_ = false;
   int framesOwed_ = 1;  // frames to draw before the loop waits for something to change
   uint64_t framesDrawn_ = 0;

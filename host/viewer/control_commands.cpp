@@ -45,6 +45,7 @@ std::optional<std::string> App::Control(const std::string& line) {
   try {
     Panel& panel = session_->Current();
     if (std::optional<std::string> answer = session_->Command(words, Now())) return answer;
+    if (std::optional<std::string> answer = HeldMessage::Answer(words)) return answer;
     if (verb == "where") {
       Expect(words, 4, "where WINDOW X Y or where GAUGE X Y");
       UpdateLayout();
@@ -90,14 +91,6 @@ std::optional<std::string> App::Control(const std::string& line) {
       windowShotPending_ = words.back();
       return std::nullopt;
     }
-    if (verb == "demo") {
-      Expect(words, 1, "demo");
-      if (!actions_.playDemo) throw Error("this panelhost has no approach flight built in");
-      actions_.playDemo();
-      if (!session_->Player().Playing())
-        throw Error("the approach flight did not start (see the log)");
-      return "ok";
-    }
     if (verb == "quit") {
       view_.quit = true;
       return "ok";
@@ -114,6 +107,23 @@ std::optional<std::string> App::Control(const std::string& line) {
   } catch (const Error& error) {
     return "error: " + Excerpt(error.what(), 2048);
   }
+}
+
+std::string App::StateAnswer() {
+  nlohmann::ordered_json state = nlohmann::ordered_json::object();
+  if (session_) {
+    state = session_->State();
+    state["uploadedPixels"] = window_.UploadedPixels();
+    state["framesDrawn"] = framesDrawn_;
+  }
+  held_.AddTo(state);
+  return "ok " + JsonText(state);
+}
+
+int App::HoldMessage(const ShownMessage& message) {
+  AnnounceReady();
+  return held_.Hold(
+      message, *control_, [this] { return StateAnswer(); }, view_.quit);
 }
 
 }  // namespace panel::viewer

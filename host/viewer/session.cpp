@@ -12,6 +12,7 @@
 #include "host/viewer/panel_view.h"
 
 #if PANEL_VIEWER_HAVE_DEMO
+#include "host/demo/demo_command.h"
 #include "host/demo/model_command.h"
 #endif
 
@@ -104,6 +105,7 @@ void Session::ReloadPanelFile(const std::function<void(const panels::PanelLayout
   heldPlaced_ = nullptr;
   reloaded->Place(*panel_);
   scripting_->layout = std::move(reloaded);
+  ++layoutSerial_;
   kept_.clear();  // their windows were the old layout's
   CollectVariablesRead();
 }
@@ -161,6 +163,7 @@ void Session::Build() {
     scripting_->draw.sampling = panels::Sampling::Nearest;
     scripting_->draw.outside = panels::Outside{0xFF000000u | kGapColour, std::nullopt};
   }
+  ++layoutSerial_;
   CollectVariablesRead();
   // Draw once so the window has a picture before the clock starts.
   panel_->Pass();
@@ -176,6 +179,7 @@ void Session::LayOutGauges() {
   for (const GaugeSlot& slot : LayOut(sizes).slots)
     boxes.push_back({slot.left, 0, slot.size.width, slot.size.height});
   scripting_->layout = panels::PanelLayout::OfGauges(*panel_, "panelhost view", boxes, kGapColour);
+  ++layoutSerial_;
 }
 
 void Session::FollowLoadedGauges() {
@@ -216,6 +220,21 @@ void Session::Reset() {
   variablesRead_.clear();
   Build();
   Note("panel reset: gauges placed anew");
+}
+
+void Session::PlayApproach(double now) {
+#if PANEL_VIEWER_HAVE_DEMO
+  try {
+    Reset();
+    PlayScript(demo::ShippedScript(), demo::ModelScriptExtensions());
+    SetPaused(false, now);
+  } catch (const Error& error) {
+    Note(error.what());
+  }
+#else
+  (void)now;
+  throw Error("this panelhost has no approach flight built in");
+#endif
 }
 
 void Session::CollectVariablesRead() {

@@ -34,7 +34,7 @@ struct LogLine {
 // The control lines of Session::Command, for --help and unknown-command answers.
 inline constexpr const char* kSessionCommands =
     "set ID VALUE | bit ID BIT 0|1 | block WORD-OR-OFFSET VALUE | get ID | pause | run | step | "
-    "rate N | speed FACTOR | script FILE";
+    "rate N | speed FACTOR | script FILE | demo";
 
 // What a front end shows while the feed is stale or waits for its first record (a banner in
 // kFeedBannerColour, 0xRRGGBB); empty while it is live.
@@ -75,6 +75,9 @@ class Session {
   const panels::PanelLayout* Layout() const { return scripting_->layout.get(); }
   panels::DrawOptions& Draw() { return scripting_->draw; }
   const std::filesystem::path& PanelFile() const { return panelFile_; }
+  // Counts the layouts the session has had: a front end that keeps pointers into one (its
+  // windows) takes them anew when it changes (a reload, a reset, the approach flight).
+  uint64_t LayoutSerial() const { return layoutSerial_; }
   // Reads the panel file again onto the running panel (the gauges keep their state). `accept`
   // may refuse the new layout by throwing Error; a file that does not load is refused the same
   // way, and the panel keeps its layout. Taken up, the playing script stops (its lines point into
@@ -119,7 +122,7 @@ class Session {
   int32_t CursorAt(int window, int32_t x, int32_t y) const;
 
   // The control lines every front end speaks on a session: set, bit, get, block, pause, run,
-  // step, rate, speed and script. Returns the answer, or nothing when the verb is not one of
+  // step, rate, speed, script and demo. Returns the answer, or nothing when the verb is not one of
   // them. Throws Error for a bad line.
   std::optional<std::string> Command(const std::vector<std::string>& words, double now);
   // The state every front end answers to "state": the panel, its windows (a panel file's), the
@@ -140,6 +143,9 @@ class Session {
   // A fresh panel with the same modules: every gauge killed and placed anew, panel time at 0, the
   // script stopped, the log kept.
   void Reset();
+  // The approach flight on a fresh panel (Reset), running: the shipped script with its flight
+  // model. Throws Error where it is not built in; a flight that does not start is in the log.
+  void PlayApproach(double now);
 
   // The clock. Passes run at the panel rate of panel time; while paused only Step makes one.
   bool Paused() const { return paused_; }
@@ -218,6 +224,7 @@ class Session {
   bool headless_ = false;
   bool keepServiceCalls_ = false;
   std::string blockProblem_;
+  uint64_t layoutSerial_ = 0;
   std::shared_ptr<panels::PanelScripting> scripting_ = std::make_shared<panels::PanelScripting>();
   double rate_;
   double speed_ = 1.0;

@@ -98,6 +98,12 @@ std::optional<std::string> Session::Command(const std::vector<std::string>& word
     PlayScript(words[1]);
     return "ok";
   }
+  if (verb == "demo") {
+    Expect(words, 1, "demo");
+    PlayApproach(now);
+    if (!player_->Playing()) throw Error("the approach flight did not start (see the log)");
+    return "ok";
+  }
   return std::nullopt;
 }
 

@@ -774,6 +774,13 @@ TEST(BothViewers, AnswerTheSameControlLinesAlike) {
       {"windows", "ok 0=* ..."},
       {"sync", "ok pass #"},
       {"state", "ok {* ..."},
+      {"ok", "error: no message box is open (ok closes one)"},
+      {"ok now", "error: no message box is open (ok closes one)"},
+      {"demo now", "error: usage: demo"},
+      // The approach flight on a fresh panel, and the panel goes on with it.
+      {"demo", "ok"},
+      {"sync", "ok pass #"},
+      {"where QM_tharsis.throttles 10 20", "ok # #"},
   };
   for (const Viewer& v : viewers) {
     SCOPED_TRACE(v.name);
@@ -895,6 +902,69 @@ TEST(PanelViewerScreen, AWindowChangedInSmallAreasShowsExactlyTheNewPicture) {
     ASSERT_TRUE(viewer.Ask("step").starts_with("ok"));
     ASSERT_TRUE(viewer.Ask("sync").starts_with("ok pass"));
     EXPECT_EQ(state().value("sentPixels", uint64_t{1}), 0u) << "a pass where nothing moved";
+    EXPECT_EQ(viewer.Quit(), 0);
+  }
+}
+
+// A module's message box under control, in both viewers: held open for the channel, shown in
+// the state, every line but state, ok and quit refused while it is, and "ok" its button.
+TEST(BothViewers, HoldAModulesMessageBoxForTheChannelAlike) {
+  if (auto missing = MissingXTools()) GTEST_SKIP() << *missing;
+  XDisplay display;
+  TempFolder folder;
+  const std::filesystem::path panelFile =
+      folder.Write("panel.cfg",
+                   "[Window Titles]\nWindow00=Main Panel\n[Window00]\nsize_mm=430,411\nvisible=1\n"
+                   "gauge00=Vexo_EADI, 0, 0\n");
+  // A simulator folder without the click's sound file: the attitude director says so at install.
+  const std::filesystem::path simulator = folder.Path() / "sim";
+  std::filesystem::create_directory(simulator);
+  struct Viewer {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool readyBeforeTheBox;  // the gauge viewer's window is open before its gauges load
+  };
+  const Viewer viewers[] = {
+      {"view MODULE", {"Vexo_EADI", "--sim-dir", simulator.string()}, true},
+      {"view PANEL.cfg",
+       {panelFile.string(), "--position", "0,0", "--sim-dir", simulator.string()},
+       false},
+  };
+  const std::pair<const char*, const char*> boxes[] = {
+      {"Soundlib-Fehler", "Sound-File ungueltig\n"},
+      {"SoundInit Fehler", "No Sound possible\n-> Check the Sound - File"}};
+  for (const Viewer& v : viewers) {
+    SCOPED_TRACE(v.name);
+    ViewerProcess viewer(display, v.arguments, folder.Path(), folder.Path() / "viewer.stderr");
+    if (v.readyBeforeTheBox) {
+      ASSERT_NE(viewer.WaitReady(), 0u);
+    }
+    auto state = [&] {
+      const std::string answer = viewer.Ask("state");
+      return answer.starts_with("ok ") ? nlohmann::json::parse(answer.substr(3)) : nlohmann::json();
+    };
+    for (const auto& [caption, text] : boxes) {
+      SCOPED_TRACE(caption);
+      nlohmann::json box;
+      ASSERT_TRUE(WaitFor([&] { return (box = state()["messageBox"])["caption"] == caption; }))
+          << "no open box in the state: " << box.dump();
+      EXPECT_EQ(box["text"], text);
+      EXPECT_EQ(box["style"], 16) << "an error icon and OK";
+      for (const char* refused : {"step", "ok now", "windows"})
+        EXPECT_EQ(viewer.Ask(refused), "error: the message box \"" + std::string(caption) +
+                                           "\" is open: only state, ok (its button) and quit "
+                                           "are taken");
+      EXPECT_EQ(viewer.Ask("ok"), "ok");
+    }
+    if (!v.readyBeforeTheBox) {
+      ASSERT_NE(viewer.WaitReady(), 0u) << "the windows did not open";
+    }
+    const nlohmann::json after = state();
+    EXPECT_FALSE(after.contains("messageBox")) << after.dump().substr(0, 300);
+    ASSERT_EQ(after["messages"].size(), 2u);
+    EXPECT_EQ(after["messages"][0]["caption"], "Soundlib-Fehler");
+    EXPECT_EQ(after["messages"][1]["caption"], "SoundInit Fehler");
+    EXPECT_TRUE(viewer.Ask("sync").starts_with("ok pass")) << "the panel did not go on";
     EXPECT_EQ(viewer.Quit(), 0);
   }
 }

@@ -23,6 +23,7 @@
 #include "host/panels/viewer/inspector_window.h"
 #include "host/panels/viewer/panel_window.h"
 #include "host/viewer/control_channel.h"
+#include "host/viewer/held_message.h"
 #include "host/viewer/inspector.h"
 #include "host/viewer/panel_follower.h"
 #include "host/viewer/session.h"
@@ -47,12 +48,19 @@ class PanelViewer {
  public:
   explicit PanelViewer(const PanelViewRun& run)
       : run_(run), position_(ParsePosition(run.windows.position)), start_(Clock::now()) {
+    // Under control the channel answers from the start, also while a module's box is open as
+    // the panel loads (before its windows are, and their "ready" line).
+    if (run.control) control_ = std::make_unique<viewer::ControlChannel>(wakeEvent_);
     // A module's message box is modal to the panel's first window, shown from the window's
-    // thread also when a playing script's pass raised it (the session hands it over). Once the
-    // viewer is closing (modules killed as the panel goes) the boxes go to stderr.
+    // thread also when a playing script's pass raised it (the session hands it over); under
+    // control it is held for the channel, as the gauge viewer holds it. Once the viewer is
+    // closing (modules killed as the panel goes) the boxes go to stderr.
     session_ = viewer::Session::ForPanelFile(
         run.panelFile, run.passesPerSecond, [this](const ShownMessage& message) {
           if (closing_) return PresentOnStderr(message);
+          if (control_)
+            return heldMessage_.Hold(
+                message, *control_, [this] { return StateAnswer(); }, quit_);
           SDL_Window* parent = views_.empty() ? nullptr : views_.begin()->second->Handle();
           if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, message.caption.c_str(),
                                        message.text.c_str(), parent) != 0)
@@ -72,7 +80,6 @@ class PanelViewer {
     if (!run.script.empty()) session_->PlayScript(run.script);
     session_->SetPaused(false, Now());
     follower_ = std::make_unique<viewer::PanelFollower>(*session_, run.script, "panelhost view");
-    if (run.control) control_ = std::make_unique<viewer::ControlChannel>(wakeEvent_);
   }
 
   ~PanelViewer() {
@@ -181,11 +188,20 @@ class PanelViewer {
       first = false;
     }
     views_ = std::move(views);
+    shownLayout_ = session_->LayoutSerial();
     // The modules note the active window at install as the owner of their message boxes.
     platform::SetActiveWindow(views_.empty() ? nullptr : views_.begin()->second->Handle());
   }
 
   void DrawAll() {
+    // A layout made anew (the inspector's reset, the approach flight): the screen windows take
+    // its windows, as after a reload.
+    if (session_->LayoutSerial() != shownLayout_) {
+      held_.reset();
+      for (const PanelWindow& window : layout().Windows())
+        shown_.try_emplace(window.config.number, window.config.visible);
+      OpenWindows();
+    }
     const feed::Feed* feed = session_->LiveFeed();
     const std::string banner = feed ? viewer::FeedBannerText(feed->Status()) : std::string();
     for (auto& [number, view] : views_) view->Draw(panel(), draw(), banner);
@@ -366,6 +382,24 @@ class PanelViewer {
     if (taken.panel || taken.script) DrawAll();
   }
 
+  // The answer to "state": the session's, the pixels uploaded, a held message box. Before the
+  // session is made (a box while the panel loads) only the box.
+  std::string StateAnswer() {
+    nlohmann::ordered_json state = nlohmann::ordered_json::object();
+    if (session_) {
+      state = session_->State();
+      uint64_t uploaded = 0, sent = 0;
+      for (const auto& [number, view] : views_) {
+        uploaded += view->UploadedPixels();
+        sent += view->SentPixels();
+      }
+      state["uploadedPixels"] = uploaded;
+      state["sentPixels"] = sent;
+    }
+    heldMessage_.AddTo(state);
+    return "ok " + JsonText(state);
+  }
+
   // A file the viewer writes goes into a folder that is already there: a mistyped path is an
   // error, not a new tree of folders.
   static void CheckFolderOf(const std::filesystem::path& file) {
@@ -420,14 +454,15 @@ class PanelViewer {
           DrawAll();
           return *answer;
         }
+        if (std::optional<std::string> answer = viewer::HeldMessage::Answer(words)) return *answer;
         std::vector<std::string> verbs = windowVerbs;
-        for (const char* verb :
-             {"set", "bit", "get", "block", "pause", "run", "step", "rate", "speed", "script"})
+        for (const char* verb : {"set", "bit", "get", "block", "pause", "run", "step", "rate",
+                                 "speed", "script", "demo", "ok"})
           verbs.push_back(verb);
         throw Error("unknown command \"" + Excerpt(words[0]) + "\"" + DidYouMean(words[0], verbs) +
                     " (" + kPanelControlCommands +
                     " | screenshot [WINDOW] FILE | window [WINDOW] FILE | " +
-                    viewer::kSessionCommands + ")");
+                    viewer::kSessionCommands + " | ok (closes an open message box))");
       }
       const PanelCommand command = ParsePanelCommand(line);
       switch (command.verb) {
@@ -457,17 +492,8 @@ class PanelViewer {
           const auto [x, y] = view->second->FromPanel(at.x, at.y);
           return "ok " + std::to_string(x) + " " + std::to_string(y);
         }
-        case PanelCommand::Verb::State: {
-          nlohmann::ordered_json state = session_->State();
-          uint64_t uploaded = 0, sent = 0;
-          for (const auto& [number, view] : views_) {
-            uploaded += view->UploadedPixels();
-            sent += view->SentPixels();
-          }
-          state["uploadedPixels"] = uploaded;
-          state["sentPixels"] = sent;
-          return "ok " + JsonText(state);
-        }
+        case PanelCommand::Verb::State:
+          return StateAnswer();
       }
       return "";
     } catch (const std::exception& error) {
@@ -488,6 +514,8 @@ class PanelViewer {
   uint32_t wakeEvent_ = SDL_RegisterEvents(1);
   std::unique_ptr<viewer::ControlChannel> control_;
   std::unique_ptr<InspectorWindow> inspector_;
+  viewer::HeldMessage heldMessage_;
+  uint64_t shownLayout_ = 0;  // the session's layout the screen windows show
   bool quit_ = false;
   std::optional<uint64_t> syncAfter_;
 };

@@ -348,6 +348,8 @@ class Server {
   // queued work in between.
   void Run() {
     session_.Advance(Seconds(Clock::now()));  // the clock starts here
+    // The boxes of the load came before any page could show them; they are in the state.
+    messagesShown_ = session_.Current().Messages().size();
     Publish();
     while (!StopSignal()) {
       const double now = Seconds(Clock::now());
@@ -588,6 +590,8 @@ class Server {
            "\"></canvas>\n<div id=\"banner\" hidden></div>\n"
            "<div id=\"lost\" hidden>connection lost</div>\n"
            "<div id=\"gone\" hidden></div>\n"
+           "<div id=\"message\" role=\"alertdialog\" hidden><strong></strong><p></p>"
+           "<button type=\"button\">OK</button></div>\n"
            "<button id=\"sound\" type=\"button\" title=\"sound on or off\">sound off</button>\n"
            "</body></html>\n";
   }
@@ -818,6 +822,22 @@ class Server {
         newSound = true;
       }
     }
+    // A module's message box is never held here: no page answers for the panel, and a held box
+    // would stop it for every client. Each goes to stderr and the state's "messages", and every
+    // open page shows it until its OK is pressed there.
+    std::vector<std::string> boxes;
+    const std::vector<ShownMessage>& messages = session_.Current().Messages();
+    for (; messagesShown_ < messages.size(); ++messagesShown_)
+      boxes.push_back(JsonText({{"message",
+                                 {{"caption", messages[messagesShown_].caption},
+                                  {"text", messages[messagesShown_].text}}}}));
+    if (!boxes.empty()) {
+      for (auto& clients : watchers_)
+        for (Client* client : clients.second)
+          for (const std::string& box : boxes) client->Queue(box);
+      for (Client* client : away_)
+        for (const std::string& box : boxes) client->Queue(box);
+    }
     for (auto& [number, clients] : watchers_) {
       if (clients.empty()) continue;
       const auto window = std::ranges::find(windows_, number, &ServedWindow::number);
@@ -875,7 +895,8 @@ class Server {
   std::map<int, std::set<Client*>> watchers_;  // by window number; the panel's thread's alone
   std::set<Client*> away_;  // clients of a window a reload took away; the panel's thread's
   uint64_t soundsPlayed_ = 0;
-  bool pressed_ = false;  // a pointer pressed since the last pass
+  size_t messagesShown_ = 0;  // the panel's message boxes the pages have been sent
+  bool pressed_ = false;      // a pointer pressed since the last pass
 };
 
 }  // namespace

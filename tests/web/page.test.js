@@ -2,7 +2,7 @@
 // panelhost serve's pages in real Chromium: pictures, mouse, touch, several pages, reconnection.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync, existsSync, mkdtempSync, copyFileSync } from 'node:fs';
+import { readFileSync, writeFileSync, existsSync, mkdtempSync, mkdirSync, copyFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import dgram from 'node:dgram';
@@ -391,6 +391,43 @@ test('a changed panel file is served anew: pages follow its windows, a broken on
     assert.equal(after.block.fdOn, 1);
     assert.deepEqual(after.events.slice(0, before.events.length), before.events);
     assert.ok(after.gauges.Vexo_EADI, 'the gauge of the window that went is still installed');
+    await context.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('a module box raised while served shows on the open pages, is in the state, and holds nothing', { skip }, async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'panel-box-'));
+  mkdirSync(join(folder, 'sim'));  // no click sound there: the attitude director says so at install
+  const panelFile = join(folder, 'panel.cfg');
+  const quadrantOnly = '[Window Titles]\nWindow00=Quadrant\n[Window00]\nsize_mm=276,240\nvisible=1\n' +
+    'ident=QUADRANT\ngauge00=QM_tharsis.throttles, 0, 0, 276\n';
+  writeFileSync(panelFile, quadrantOnly);
+  const server = await startServe([panelFile, '--sim-dir', join(folder, 'sim'), '--listen', '127.0.0.1:0'], { folder });
+  try {
+    const context = await browser.newContext();
+    const page = await openWindow(context, server, 'QUADRANT');
+    assert.equal(await page.isHidden('#message'), true);
+    // The director joins the panel with a reload, and its install raises two boxes.
+    saveFile(panelFile, quadrantOnly.replace('Window00=Quadrant\n', 'Window00=Quadrant\nWindow01=Director\n') +
+      '[Window01]\nsize_mm=430,411\nvisible=1\nident=DIRECTOR\ngauge00=Vexo_EADI, 0, 0\n');
+    for (const [caption, text] of [['Soundlib-Fehler', 'Sound-File ungueltig'], ['SoundInit Fehler', 'No Sound possible']]) {
+      await page.waitForFunction((caption) => {
+        const box = document.getElementById('message');
+        return !box.hidden && box.querySelector('strong').textContent === caption;
+      }, caption);
+      assert.match(await page.textContent('#message p'), new RegExp(text));
+      await page.click('#message button');
+    }
+    await page.waitForSelector('#message', { state: 'hidden' });
+    // Not held: the new window's page is served, and its switch works.
+    const director = await openWindow(context, server, 'DIRECTOR');
+    await director.mouse.click(...(await pagePoint(director, 25, 90)));  // the flight director's switch
+    await waitForState(server, (s) => s.block.fdOn === 1, 'fdOn 1');
+    const served = await state(server);
+    assert.deepEqual(served.messages.map((m) => m.caption), ['Soundlib-Fehler', 'SoundInit Fehler']);
+    assert.equal('messageBox' in served, false, 'no box is held open');
     await context.close();
   } finally {
     await server.stop();

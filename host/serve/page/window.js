@@ -1,13 +1,26 @@
 // SPDX-License-Identifier: MIT
 // A window's page: its picture fitted to the screen, pointers (mouse, touch, pen) on its gauges,
-// the areas' cursors, the feed's banner, the click's sound, a note while the link is down and one
-// while the window is no longer on the panel (its file changed).
+// the areas' cursors, the feed's banner, the click's sound, the modules' message boxes, a note while
+// the link is down and one while the window is no longer on the panel (its file changed).
 import { watchWindow } from './picture.js';
 
 const canvas = document.getElementById('panel');
 const banner = document.getElementById('banner');
 const lost = document.getElementById('lost');
 const gone = document.getElementById('gone');
+const messageBox = document.getElementById('message');
+// A module's message boxes, shown one after the other; the panel is not held by them.
+const boxes = [];
+function showBox() {
+  messageBox.hidden = boxes.length === 0;
+  if (boxes.length === 0) return;
+  messageBox.querySelector('strong').textContent = boxes[0].caption;
+  messageBox.querySelector('p').textContent = boxes[0].text;
+}
+messageBox.querySelector('button').addEventListener('click', () => {
+  boxes.shift();
+  showBox();
+});
 const soundButton = document.getElementById('sound');
 
 // The largest fit on the screen; a whole number of device pixels per window pixel stays crisp,
@@ -75,6 +88,10 @@ const send = watchWindow(canvas.dataset.window, canvas, {
   },
   onText: (message) => {
     if ('cursor' in message) canvas.style.cursor = CURSORS[message.cursor] ?? 'default';
+    if ('message' in message) {
+      boxes.push(message.message);
+      showBox();
+    }
     if ('gone' in message) {
       // The panel file changed and this window is no longer in it (or is back).
       gone.textContent = message.gone;

@@ -905,7 +905,8 @@ void DescribeServeOptions(CLI::App& serve, ServeOptions& options) {
   serve.description(
       "serve the panel's windows as web pages: a page per window (/window/N) on any browser or "
       "tablet, operated by mouse, touch or pen, and the state as JSON (/state); the first line "
-      "printed is the URL with its token. Stops on Ctrl-C");
+      "printed is the URL with its token. A panel file is followed: when it, its bitmaps or the "
+      "script change, the running panel takes them up and the pages follow. Stops on Ctrl-C");
   serve
       .add_option("PANEL", options.panel.modules,
                   "one panel file (PANEL.cfg), whose windows are served; or gauge modules by "

@@ -5,7 +5,9 @@ import assert from 'node:assert/strict';
 import net from 'node:net';
 import { inflateSync } from 'node:zlib';
 import WebSocket from 'ws';
-import { startServe, state, waitForState, examplePanel, shareDir } from './support.js';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { startServe, state, waitForState, examplePanel, shareDir, saveFile } from './support.js';
 import { join } from 'node:path';
 
 // A client of window `name`: its messages as they come.
@@ -268,6 +270,53 @@ test('a client that does not read skips to the newest picture and holds no one u
     await stalled.until(() => stalled.pictures.slice(before).some(whole), 'a whole picture after the stall');
     assert.ok(server.alive());
     for (const client of [stalled, reader]) client.socket.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('a followed panel file: its clients get the new window whole, hear the list, and its script plays again', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'panel-follow-'));
+  const panelFile = join(folder, 'panel.cfg');
+  const panel = (size, ident = 'QUADRANT') => '[Window Titles]\nWindow00=Quadrant\n[Window00]\n' +
+    `size_mm=${size}\nvisible=1\nident=${ident}\ngauge00=QM_tharsis.throttles, 0, 0, 200\n`;
+  writeFileSync(panelFile, panel('276,240'));
+  const script = join(folder, 'levers.panel');
+  writeFileSync(script, 'pass\n');
+  const server = await startServe([panelFile, '--script', script, '--listen', '127.0.0.1:0'], { folder });
+  try {
+    const client = watch(server, 'QUADRANT');
+    await client.opened;
+    await client.until(() => client.pictures.length > 0, 'a first picture');
+    assert.deepEqual(client.pictures[0], { width: 276, height: 240, rects: [{ x: 0, y: 0, w: 276, h: 240 }] });
+    const played = new RegExp(`panelhost serve: playing ${script.replace(/[.]/g, '\\.')} again`);
+
+    // The script alone: it plays again from its start.
+    let from = server.stderr().length;
+    saveFile(script, 'pass\npass\n');
+    await server.saidAfter(from, played, 'the script plays again');
+
+    // The panel file: reloaded, the script with it, and the window sent whole at its new size.
+    from = server.stderr().length;
+    saveFile(panelFile, panel('300,200'));
+    const said = await server.saidAfter(from, played, 'the script plays again after the reload');
+    assert.match(said, /panelhost serve: reloaded /);
+    await client.until(() => client.pictures.at(-1).width === 300, 'a picture at the new size');
+    assert.deepEqual(client.pictures.at(-1), { width: 300, height: 200, rects: [{ x: 0, y: 0, w: 300, h: 200 }] });
+    assert.ok(client.texts.some((t) => JSON.stringify(t.windows) === '["QUADRANT"]'), JSON.stringify(client.texts));
+
+    // Its window goes: the client is told, stays connected, and a new one is refused; back, it
+    // gets the window whole again.
+    saveFile(panelFile, panel('300,200', 'ELSEWHERE'));
+    await client.until(() => client.texts.some((t) => t.gone === 'window QUADRANT is no longer on the panel'), 'told its window went');
+    await assert.rejects(watch(server, 'QUADRANT').opened, undefined, 'a window that is not there');
+    const seen = client.pictures.length;
+    saveFile(panelFile, panel('276,240'));
+    await client.until(() => client.texts.some((t) => t.gone === ''), 'told it is back');
+    await client.until(() => client.pictures.length > seen && client.pictures.at(-1).width === 276, 'the window again');
+    assert.deepEqual(client.pictures.at(-1).rects, [{ x: 0, y: 0, w: 276, h: 240 }]);
+    assert.equal(client.socket.readyState, WebSocket.OPEN);
+    client.socket.close();
   } finally {
     await server.stop();
   }

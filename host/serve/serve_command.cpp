@@ -39,6 +39,7 @@
 #include "host/feed/feed_cli.h"
 #include "host/serve/assets.h"
 #include "host/serve/client_message.h"
+#include "host/serve/frame_guard.h"
 #include "host/serve/picture_coder.h"
 #include "host/viewer/panel_follower.h"
 #include "host/viewer/session.h"
@@ -632,6 +633,16 @@ class Server {
     auto* raw = static_cast<Client*>(Civetweb().mg_get_user_connection_data(connection));
     std::shared_ptr<Client> client(raw, [](Client*) {});  // freed by OnClose
     client->connection = connection;
+    const mg_request_info* request = Civetweb().mg_get_request_info(connection);
+    server->guard_.Watch(
+        client->id, request->remote_addr, request->remote_port, server->port_,
+        [id = client->id, address = client->address] {
+          // One write: civetweb's threads say their own lines meanwhile.
+          std::cerr << "panelhost serve: closed client " + std::to_string(id) + " (" + address +
+                           "): it sent a frame longer than any message (more "
+                           "than " +
+                           std::to_string(FrameGuard::kMostUnseen / 1024) + " KiB of it)\n";
+        });
     client->sender = std::thread([client] { SendLoop(*client); });
     server->Post(
         [server, client] {
@@ -689,6 +700,7 @@ class Server {
   static int OnData(mg_connection* connection, int bits, char* bytes, size_t length, void* data) {
     auto* server = static_cast<Server*>(data);
     auto* client = static_cast<Client*>(Civetweb().mg_get_user_connection_data(connection));
+    server->guard_.Seen(client->id, length);
     const int opcode = bits & 0x0F;
     if (opcode == MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE) return 0;
     if (opcode == MG_WEBSOCKET_OPCODE_PING || opcode == MG_WEBSOCKET_OPCODE_PONG) return 1;
@@ -739,6 +751,7 @@ class Server {
     auto* server = static_cast<Server*>(data);
     auto* client = static_cast<Client*>(Civetweb().mg_get_user_connection_data(connection));
     if (!client) return;
+    server->guard_.Forget(client->id);
     {
       std::lock_guard lock(client->mutex);
       client->closing = true;
@@ -885,6 +898,7 @@ class Server {
   std::string host_;
   int port_ = 0;
   std::shared_ptr<const std::string> wave_;  // the newest sound's message; the panel's thread's
+  FrameGuard guard_;  // outlives the context: every connection is forgotten as it closes
   mg_context* context_ = nullptr;
   std::atomic<size_t> clients_{0};
   std::atomic<uint64_t> nextClient_{0};

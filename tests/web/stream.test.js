@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import net from 'node:net';
 import { inflateSync } from 'node:zlib';
 import WebSocket from 'ws';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { startServe, state, waitForState, examplePanel, shareDir, saveFile } from './support.js';
 import { join } from 'node:path';
@@ -317,6 +317,62 @@ test('a followed panel file: its clients get the new window whole, hear the list
     assert.deepEqual(client.pictures.at(-1).rects, [{ x: 0, y: 0, w: 276, h: 240 }]);
     assert.equal(client.socket.readyState, WebSocket.OPEN);
     client.socket.close();
+  } finally {
+    await server.stop();
+  }
+});
+
+test('a frame claiming far more than a message is cut off early: the memory stays bounded, others go on', async () => {
+  const server = await startServe([examplePanel, '--listen', '127.0.0.1:0']);
+  const rss = () => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${server.pid}/status`, 'utf8'))[1]) * 1024;
+  const MiB = 1 << 20;
+  try {
+    const bystander = watch(server, 'MAIN_PANEL');
+    await bystander.opened;
+    await bystander.until(() => bystander.pictures.length > 0, 'a first picture');
+    const cases = [
+      // A server that held the frame would grow by all that is sent.
+      { claim: 1n << 30n, send: 512 * MiB, most: 128 * MiB },
+      { claim: 64n << 20n, send: 64 * MiB, most: 48 * MiB },
+    ];
+    for (const { claim, send, most } of cases) {
+      const before = rss();
+      const liar = watch(server, 'MAIN_PANEL');
+      await liar.opened;
+      const socket = liar.socket._socket;
+      let cut = false;
+      socket.on('close', () => (cut = true));
+      socket.on('error', () => (cut = true));
+      const header = Buffer.alloc(14);
+      header[0] = 0x81;  // a final text frame
+      header[1] = 0xff;  // masked, a 64-bit length
+      header.writeBigUInt64BE(claim, 2);
+      header.writeUInt32BE(0x01020304, 10);
+      const chunk = Buffer.alloc(MiB, 0x41);
+      let sent = 0, peak = before;
+      await new Promise((resolve) => socket.write(header, resolve));
+      while (sent < send && !cut) {
+        if (!(await new Promise((resolve) => socket.write(chunk, (error) => resolve(!error))))) break;
+        sent += MiB;
+        peak = Math.max(peak, rss());
+      }
+      const cutByServer = cut;
+      socket.destroy();
+      await liar.closed;
+      assert.ok(peak - before < most, `claimed ${claim}, sent ${sent >> 20} MiB: the server grew by ${(peak - before) >> 20} MiB`);
+      assert.ok(cutByServer, `claimed ${claim}: the server took all ${sent >> 20} MiB sent`);
+    }
+    assert.match(server.stderr(), /closed client \d+ \(127\.0\.0\.1\): it sent a frame longer than any message/);
+    // The bystander still works the panel and sees it; a new client still gets in.
+    const seen = bystander.pictures.length;
+    bystander.socket.send('down 3 59 279');
+    bystander.socket.send('up 3');
+    await waitForState(server, (s) => s.block.fdOn === 1, 'fdOn 1');
+    await bystander.until(() => bystander.pictures.length > seen, 'a picture after the cut');
+    const late = watch(server, 'THROTTLE_PANEL');
+    await late.opened;
+    await late.until(() => late.pictures.length > 0, 'a picture for a new client');
+    for (const client of [bystander, late]) client.socket.close();
   } finally {
     await server.stop();
   }

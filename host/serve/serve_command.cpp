@@ -422,9 +422,10 @@ class Server {
       std::lock_guard lock(windowsMutex_);
       windows_ = WindowsOf(session_);
     }
-    nlohmann::json list = nlohmann::json::array();
+    // Idents and titles are the panel file's bytes: JsonText keeps what is not UTF-8 printable.
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const ServedWindow& window : windows_) list.push_back(NameOf(window));
-    const std::string windowsText = nlohmann::json{{"windows", list}}.dump();
+    const std::string windowsText = JsonText({{"windows", list}});
     // A client follows its window by the name it asked for (the ident, else the number): the
     // numbers of the others may have moved.
     std::map<int, std::set<Client*>> watchers;
@@ -440,7 +441,7 @@ class Server {
           window ? "" : "window " + client->name + " is no longer on the panel";
       if (client->gone != gone) {
         client->gone = gone;
-        client->Queue(nlohmann::json{{"gone", gone}}.dump());
+        client->Queue(JsonText({{"gone", gone}}));
       }
       if (!window) {
         away_.insert(client);
@@ -653,7 +654,7 @@ class Server {
             server->watchers_[client->window].insert(client.get());
           } else {
             client->gone = "window " + client->name + " is no longer on the panel";
-            client->Queue(nlohmann::json{{"gone", client->gone}}.dump());
+            client->Queue(JsonText({{"gone", client->gone}}));
             server->away_.insert(client.get());
           }
           std::lock_guard lock(client->mutex);

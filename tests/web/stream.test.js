@@ -317,6 +317,18 @@ test('a followed panel file: its clients get the new window whole, hear the list
     assert.deepEqual(client.pictures.at(-1).rects, [{ x: 0, y: 0, w: 276, h: 240 }]);
     assert.equal(client.socket.readyState, WebSocket.OPEN);
     client.socket.close();
+
+    // An ident that is not UTF-8 (a panel file in Latin-1) is sent as text all the same.
+    from = server.stderr().length;
+    writeFileSync(panelFile, panel('276,240', 'CAF\u00e9'), 'latin1');
+    await server.saidAfter(from, /panelhost serve: reloaded /, 'reloaded');
+    const latin = watch(server, 'CAF%E9');
+    await latin.opened;
+    await latin.until(() => latin.pictures.length > 0, 'a picture of the Latin-1 window');
+    saveFile(panelFile, panel('276,240'));
+    await latin.until(() => latin.texts.some((t) => t.gone?.startsWith('window CAF')), 'told its window went');
+    assert.ok(server.alive());
+    latin.socket.close();
   } finally {
     await server.stop();
   }

@@ -94,6 +94,16 @@ void FrameGuard::Seen(uint64_t id, size_t bytes) {
     watched->second.seen += static_cast<int64_t>(bytes) + 14;
 }
 
+bool FrameGuard::Cut(uint64_t id) {
+  std::lock_guard lock(mutex_);
+  const auto watched = watched_.find(id);
+  if (watched == watched_.end()) return false;
+  ::shutdown(watched->second.socket, SHUT_RDWR);
+  ::close(watched->second.socket);
+  watched_.erase(watched);
+  return true;
+}
+
 void FrameGuard::Forget(uint64_t id) {
   std::lock_guard lock(mutex_);
   if (auto watched = watched_.find(id); watched != watched_.end()) {

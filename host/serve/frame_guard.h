@@ -36,6 +36,9 @@ class FrameGuard {
              std::function<void()> cut);
   // A frame of `bytes` payload bytes that the callback saw.
   void Seen(uint64_t id, size_t bytes);
+  // Shuts the connection's socket down now, as when it runs too far ahead (without calling its
+  // `cut`). Returns whether it was watched.
+  bool Cut(uint64_t id);
   // Before civetweb closes the socket: it is never touched again.
   void Forget(uint64_t id);
 

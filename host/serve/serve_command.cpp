@@ -18,6 +18,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -149,6 +150,8 @@ constexpr const char* kCookie = "panelhost_token";
 constexpr size_t kMostClients = 64;
 constexpr size_t kMostQueuedJobs = 4096;
 constexpr size_t kMostQueuedTexts = 32;
+// How long a request may take to come in, and a frame to go out to a client that reads nothing.
+constexpr const char* kRequestTimeoutMs = "10000";
 // Input a client may send: a steady 240 messages a second, 480 at once.
 constexpr double kInputPerSecond = 240;
 constexpr double kInputBurst = 480;
@@ -311,8 +314,8 @@ class Server {
     const auto [address, port] = SplitListen(options.listen);
     const std::string ports = address + ":" + std::to_string(port);
     const char* settings[] = {"listening_ports", ports.c_str(), "num_threads", "96",
-                              "request_timeout_ms", "10000", "websocket_timeout_ms", "86400000",
-                              "enable_keep_alive", "no",
+                              "request_timeout_ms", kRequestTimeoutMs, "websocket_timeout_ms",
+                              "86400000", "enable_keep_alive", "no",
                               // A picture's frame header and body leave at once, not after the
                               // client's delayed acknowledgement.
                               "tcp_nodelay", "1", nullptr};
@@ -644,7 +647,7 @@ class Server {
                            "than " +
                            std::to_string(FrameGuard::kMostUnseen / 1024) + " KiB of it)\n";
         });
-    client->sender = std::thread([client] { SendLoop(*client); });
+    client->sender = std::thread([server, client] { SendLoop(*server, *client); });
     server->Post(
         [server, client] {
           // Its window went away, or moved, with a reload since the upgrade.
@@ -663,7 +666,21 @@ class Server {
         true);
   }
 
-  static void SendLoop(Client& client) {
+  // civetweb gives up a write to a client that has read nothing for the request timeout, with
+  // the frame sent in part: nothing after it could be read, so the connection is ended there
+  // (the page reconnects by itself).
+  static bool Send(Server& server, Client& client, int opcode, const char* data, size_t size) {
+    const int written = Civetweb().mg_websocket_write(client.connection, opcode, data, size);
+    if (written >= 0 && (size == 0 || static_cast<size_t>(written) == size)) return true;
+    if (server.guard_.Cut(client.id))
+      std::cerr << "panelhost serve: closed client " + std::to_string(client.id) + " (" +
+                       client.address + "): a frame could not be sent to it whole (it read " +
+                       "nothing for " + std::to_string(std::atoi(kRequestTimeoutMs) / 1000) +
+                       " s, or its connection failed)\n";
+    return false;
+  }
+
+  static void SendLoop(Server& server, Client& client) {
     for (;;) {
       std::deque<std::string> texts;
       std::shared_ptr<const std::string> picture, wave;
@@ -681,19 +698,14 @@ class Server {
         acknowledge = client.acknowledge;
         client.acknowledge = false;
       }
-      if (acknowledge &&
-          Civetweb().mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_PONG, "", 0) < 0)
-        return;
+      if (acknowledge && !Send(server, client, MG_WEBSOCKET_OPCODE_PONG, "", 0)) return;
       // The sound before the text that plays it.
-      if (wave && Civetweb().mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY,
-                                                wave->data(), wave->size()) <= 0)
+      if (wave && !Send(server, client, MG_WEBSOCKET_OPCODE_BINARY, wave->data(), wave->size()))
         return;
       for (const std::string& text : texts)
-        if (Civetweb().mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_TEXT, text.data(),
-                                          text.size()) <= 0)
-          return;
-      if (picture && Civetweb().mg_websocket_write(client.connection, MG_WEBSOCKET_OPCODE_BINARY,
-                                                   picture->data(), picture->size()) <= 0)
+        if (!Send(server, client, MG_WEBSOCKET_OPCODE_TEXT, text.data(), text.size())) return;
+      if (picture &&
+          !Send(server, client, MG_WEBSOCKET_OPCODE_BINARY, picture->data(), picture->size()))
         return;
     }
   }

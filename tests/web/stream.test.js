@@ -251,7 +251,7 @@ test('nothing is served but the pages, their own assets and the state', async ()
   }
 });
 
-test('a client that does not read skips to the newest picture and holds no one up', async () => {
+test('a client that does not read skips to the newest picture, and one that reads nothing for long is closed cleanly', async () => {
   // The approach changes the panel at every pass.
   const server = await startServe(['--script', join(shareDir, 'demo/approach.panel'), '--listen', '127.0.0.1:0']);
   try {
@@ -259,17 +259,35 @@ test('a client that does not read skips to the newest picture and holds no one u
     const reader = watch(server, '0');
     await Promise.all([stalled.opened, reader.opened]);
     await stalled.until(() => stalled.pictures.length > 0, 'a first picture');
-    stalled.socket._socket.pause();
-    // Far more than the socket buffers hold goes by while it reads nothing; the other client
-    // gets every pass meanwhile.
-    const start = reader.pictures.length;
-    await reader.until(() => reader.pictures.length >= start + 270, 'fifteen seconds of passes');
     const whole = (p) => p.rects.length === 1 && p.rects[0].w === p.width && p.rects[0].h === p.height;
-    const before = stalled.pictures.length;
+
+    // Five seconds: more than the socket buffers hold goes by while it reads nothing, less than
+    // the server waits for a frame to go out. The other client gets every pass meanwhile.
+    stalled.socket._socket.pause();
+    let start = reader.pictures.length;
+    await reader.until(() => reader.pictures.length >= start + 90, 'five seconds of passes');
+    let before = stalled.pictures.length;
     stalled.socket._socket.resume();
     await stalled.until(() => stalled.pictures.slice(before).some(whole), 'a whole picture after the stall');
+
+    // Reading nothing for longer than that, it is closed: never sent a frame cut short, which
+    // would garble every message after it (each one is decoded as it comes).
+    stalled.socket._socket.pause();
+    start = reader.pictures.length;
+    const cut = /closed client \d+ \(127\.0\.0\.1\): a frame could not be sent to it whole \(it read nothing for 10 s/;
+    const guard = Date.now() + 120000;
+    while (!cut.test(server.stderr()) && Date.now() < guard) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.match(server.stderr(), cut);
+    assert.ok(reader.pictures.length > start + 90, 'the reader went on meanwhile');
+    stalled.socket._socket.resume();
+    assert.notEqual(await stalled.closed, undefined);
+    const again = watch(server, '0');
+    await again.until(() => again.pictures.length > 0, 'a picture after reconnecting');
+    assert.ok(whole(again.pictures[0]), 'a new connection starts with the whole window');
     assert.ok(server.alive());
-    for (const client of [stalled, reader]) client.socket.close();
+    for (const client of [reader, again]) client.socket.close();
   } finally {
     await server.stop();
   }

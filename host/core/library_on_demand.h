@@ -46,3 +46,16 @@ class LibraryOnDemand {
 // declares and fills it.
 #define PANEL_CALL_POINTER(name) decltype(&::name) name = nullptr;
 #define PANEL_FIND_CALL(name) calls.name = library.Find<decltype(calls.name)>(#name);
+// Defines `const Calls& Function()`: the table of `libraryObject`'s calls (a LibraryOnDemand),
+// filled the first time it is asked for. Throws Error naming the library when it cannot be
+// loaded; a later call tries again.
+#define PANEL_CALLS_LOADER(Calls, Function, libraryObject, LIST) \
+  const Calls& Function() {                                      \
+    static const Calls loaded = [] {                             \
+      Calls calls;                                               \
+      LibraryOnDemand& library = libraryObject;                  \
+      LIST(PANEL_FIND_CALL)                                      \
+      return calls;                                              \
+    }();                                                         \
+    return loaded;                                               \
+  }

@@ -134,16 +134,7 @@ struct PngCalls {
 
 LibraryOnDemand pngLibrary("libpng16.so.16", "cannot write or read PNG");
 
-// Throws Error naming the library when it cannot be loaded; a later call tries again.
-const PngCalls& Png() {
-  static const PngCalls loaded = [] {
-    PngCalls calls;
-    LibraryOnDemand& library = pngLibrary;
-    PANEL_PNG_CALLS(PANEL_FIND_CALL)
-    return calls;
-  }();
-  return loaded;
-}
+PANEL_CALLS_LOADER(PngCalls, Png, pngLibrary, PANEL_PNG_CALLS)
 
 // Opens libpng for a file, or throws Error naming the file and the library.
 void LoadPng(const std::filesystem::path& file) {

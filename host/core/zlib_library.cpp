@@ -9,14 +9,6 @@ LibraryOnDemand zlibLibrary("libz.so.1", "cannot pack pictures");
 
 }  // namespace
 
-const ZlibCalls& Zlib() {
-  static const ZlibCalls loaded = [] {
-    ZlibCalls calls;
-    LibraryOnDemand& library = zlibLibrary;
-    PANEL_ZLIB_CALLS(PANEL_FIND_CALL)
-    return calls;
-  }();
-  return loaded;
-}
+PANEL_CALLS_LOADER(ZlibCalls, Zlib, zlibLibrary, PANEL_ZLIB_CALLS)
 
 }  // namespace panel

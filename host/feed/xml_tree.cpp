@@ -42,16 +42,7 @@ struct ExpatCalls {
 
 LibraryOnDemand expatLibrary("libexpat.so.1", "cannot read protocol files");
 
-// Throws Error naming the library when it cannot be loaded; a later call tries again.
-const ExpatCalls& Expat() {
-  static const ExpatCalls loaded = [] {
-    ExpatCalls calls;
-    LibraryOnDemand& library = expatLibrary;
-    PANEL_EXPAT_CALLS(PANEL_FIND_CALL)
-    return calls;
-  }();
-  return loaded;
-}
+PANEL_CALLS_LOADER(ExpatCalls, Expat, expatLibrary, PANEL_EXPAT_CALLS)
 
 // Far deeper than any protocol needs, and shallow enough that the tree, whose elements own their
 // children, is destroyed without exhausting the stack.

@@ -71,16 +71,7 @@ struct MosquittoCalls {
 
 LibraryOnDemand mosquittoLibrary("libmosquitto.so.1", "the shared block cannot be mirrored");
 
-// Throws Error naming the library when it cannot be loaded; a later call tries again.
-const MosquittoCalls& Mqtt() {
-  static const MosquittoCalls loaded = [] {
-    MosquittoCalls calls;
-    LibraryOnDemand& library = mosquittoLibrary;
-    PANEL_MOSQUITTO_CALLS(PANEL_FIND_CALL)
-    return calls;
-  }();
-  return loaded;
-}
+PANEL_CALLS_LOADER(MosquittoCalls, Mqtt, mosquittoLibrary, PANEL_MOSQUITTO_CALLS)
 
 std::string ClientId() {
   char host[64] = {};

@@ -80,16 +80,7 @@ struct CivetwebCalls {
 
 LibraryOnDemand civetwebLibrary("libcivetweb.so.1", "the panel cannot be served");
 
-// Throws Error naming the library when it cannot be loaded; a later call tries again.
-const CivetwebCalls& Civetweb() {
-  static const CivetwebCalls loaded = [] {
-    CivetwebCalls calls;
-    LibraryOnDemand& library = civetwebLibrary;
-    PANEL_CIVETWEB_CALLS(PANEL_FIND_CALL)
-    return calls;
-  }();
-  return loaded;
-}
+PANEL_CALLS_LOADER(CivetwebCalls, Civetweb, civetwebLibrary, PANEL_CIVETWEB_CALLS)
 
 struct ServedWindow {
   int number = 0;

@@ -16,8 +16,6 @@
 #include <variant>
 
 #include "host/core/error.h"
-#include "host/core/install_layout.h"
-#include "host/core/named_block.h"
 #include "host/core/panel.h"
 #include "host/core/picture.h"
 #include "host/core/replace_file.h"
@@ -26,7 +24,9 @@
 #include "host/demo/contact_sheet.h"
 #include "host/demo/model_command.h"
 #include "host/demo/recorder.h"
+#include "host/demo/shipped_script.h"
 #include "host/demo/webp_library.h"
+#include "host/viewer/session.h"
 
 namespace panel::demo {
 namespace {
@@ -81,60 +81,65 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& errors)
     // than missed during it.
     WebP();
     Zlib();
-    Panel panel;
-    // A demo without the block still flies; only its block lines are refused.
-    try {
-      panel.AttachBlock(NamedBlock::Open());
-    } catch (const Error& error) {
-      errors << "panelhost demo: " << error.what() << "\n";
-    }
+    // The session every front end drives, without a window: the script is played through by
+    // the same player as panelhost run's. A demo without the block still flies; only its block
+    // lines are refused.
+    const std::unique_ptr<viewer::Session> session = viewer::Session::Headless(false);
+    if (!session->BlockProblem().empty())
+      errors << "panelhost demo: " << session->BlockProblem() << "\n";
+    Panel& panel = session->Current();
     auto book = std::make_shared<MomentBook>();
-    const Script flight = Script::Load(script, panel, ModelScriptExtensions(nullptr, book));
-    Recorder recorder(options, panel, PassesOf(flight, panel.PassesPerSecond()), errors, book);
-    book->noteNow = [&](const std::string& caption) { recorder.NoteNow(panel, caption); };
-    panel.AddPassHooks({.before = {}, .after = [&](Panel& p) { recorder.AfterPass(p); }});
+    // Made once the whole script is checked, before its first line: sized from its passes.
+    std::optional<Recorder> recorder;
+    auto record = [&](const Script& flight, Panel&) {
+      recorder.emplace(options, panel, PassesOf(flight, panel.PassesPerSecond()), errors, book);
+      book->noteNow = [&](const std::string& caption) { recorder->NoteNow(panel, caption); };
+      panel.AddPassHooks({.before = {}, .after = [&](Panel& p) { recorder->AfterPass(p); }});
+    };
 
     int failed = 0;
     std::optional<std::string> stopped;  // why a line could not be carried out
     std::ostringstream failures;         // held until the bar is done, so neither breaks the other
     try {
-      failed = flight.Run(panel, failures);
+      failed =
+          session->RunScript(script, ModelScriptExtensions(nullptr, book), {}, failures, record);
     } catch (const Error& failure) {
+      if (!recorder) throw;  // the script did not load: nothing was flown
       stopped = failure.what();
     }
-    recorder.Finish();
+    recorder->Finish();
     errors << failures.str();
     if (stopped) errors << *stopped << "\n";
     // What was recorded is written whether or not the flight got to its end.
 
     const std::filesystem::path transcriptFile = folder / "transcript.txt";
-    WriteFile(transcriptFile, [&](std::ostream& file) { recorder.Lines().Write(file); });
+    WriteFile(transcriptFile, [&](std::ostream& file) { recorder->Lines().Write(file); });
     const std::filesystem::path animationFile = folder / "approach.webp";
-    if (recorder.Film()) recorder.Film()->Write(animationFile, 3.0);
+    if (recorder->Film()) recorder->Film()->Write(animationFile, 3.0);
     const std::filesystem::path sheetFile = folder / "moments.png";
-    if (!recorder.Moments().empty()) {
+    if (!recorder->Moments().empty()) {
       const std::string title = (book->Title().empty() ? script.stem().string() : book->Title()) +
-                                ": " + std::to_string(recorder.Moments().size()) +
+                                ": " + std::to_string(recorder->Moments().size()) +
                                 " key moments (panel time)";
-      const Framebuffer sheet = ContactSheet(recorder.Moments(), title, 5, recorder.Captions());
-      recorder.DropThumbnails();  // the sheet holds them now
+      const Framebuffer sheet = ContactSheet(recorder->Moments(), title, 5, recorder->Captions());
+      recorder->DropThumbnails();  // the sheet holds them now
       WritePng(sheet, sheetFile, PngRows::Unfiltered);
     }
 
     const char* outcome = stopped ? ", then stopped" : failed ? "" : ", every expectation held";
     out << "demo: " << PanelClock(panel.Time()) << " of panel time flown from " << script.string()
         << outcome << "\n";
-    if (recorder.Film())
-      out << "  animation    " << animationFile.string() << "  (" << recorder.Film()->Frames()
+    if (recorder->Film())
+      out << "  animation    " << animationFile.string() << "  (" << recorder->Film()->Frames()
           << " frames, " << options.framesPerSecond << " a second, " << options.speedUp
           << "x speed)\n";
-    if (!recorder.Moments().empty())
-      out << "  key moments  " << sheetFile.string() << "  (" << recorder.Moments().size()
+    if (!recorder->Moments().empty())
+      out << "  key moments  " << sheetFile.string() << "  (" << recorder->Moments().size()
           << " moments)\n";
     else
       out << "  key moments  none: the script names none (a `moment \"CAPTION\"` line makes "
              "one), so no contact sheet\n";
-    out << "  transcript   " << transcriptFile.string() << "  (" << recorder.Lines().Lines().size()
+    out << "  transcript   " << transcriptFile.string() << "  (" << recorder->Lines().Lines().size()
         << " changes)\n";
     // The switches click through the audio device; say so when there was none to hear them.
     // A click that comes while the last one still sounds restarts it.

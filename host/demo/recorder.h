@@ -12,7 +12,7 @@
 #include "host/core/panel.h"
 #include "host/demo/animation.h"
 #include "host/demo/caption.h"
-#include "host/demo/demo_command.h"
+#include "host/demo/demo_options.h"
 #include "host/demo/moment_command.h"
 #include "host/demo/moments.h"
 #include "host/demo/progress.h"

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Where the shipped approach script lives: in panelhost's share folder, installed or in a build
 // tree.
+#include "host/demo/shipped_script.h"
+
 #include <system_error>
 
 #include "host/core/error.h"
 #include "host/core/install_layout.h"
-#include "host/demo/demo_command.h"
 
 namespace panel::demo {
 

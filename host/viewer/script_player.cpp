@@ -72,7 +72,8 @@ void ScriptPlayer::Start(const std::filesystem::path& file, const ScriptExtensio
 }
 
 int ScriptPlayer::PlayThrough(const std::filesystem::path& file, const ScriptExtensions& extensions,
-                              const std::filesystem::path& outputs, std::ostream& failures) {
+                              const std::filesystem::path& outputs, std::ostream& failures,
+                              const Loaded& loaded) {
   Stop();
   auto script = std::make_shared<const Script>(Script::Load(file, panel_, extensions, outputs));
   {
@@ -96,6 +97,7 @@ int ScriptPlayer::PlayThrough(const std::filesystem::path& file, const ScriptExt
     status_ = status;
   };
   try {
+    if (loaded) loaded(*script, panel_);
     const int failed = script->Run(panel_, reported);
     end(failed > 0 ? Status::Failed : Status::Finished, failed);
     return failed;

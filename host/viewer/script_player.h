@@ -44,9 +44,14 @@ class ScriptPlayer {
   // pass at once. Failed expectations and warnings go to the report and, as they happen, to
   // `failures`. Returns the number of failed expectations; a line that cannot be carried out
   // throws panel::Error "FILE:LINE: what" (the status is then Failed, the report ends with it),
-  // and a stop signal's Interrupted passes through (Stopped).
+  // and a stop signal's Interrupted passes through (Stopped). `loaded`, when given, is called
+  // with the checked script and the panel before the first line runs (the demo sizes its
+  // recorder from the script's passes and hooks it into the panel there); an Error it throws
+  // ends the play as a line's does.
+  using Loaded = std::function<void(const Script&, Panel&)>;
   int PlayThrough(const std::filesystem::path& file, const ScriptExtensions& extensions,
-                  const std::filesystem::path& outputs, std::ostream& failures);
+                  const std::filesystem::path& outputs, std::ostream& failures,
+                  const Loaded& loaded = {});
   // Lets the playing script make its next pass and run on to the one after; false when no script
   // is playing.
   bool Pass();

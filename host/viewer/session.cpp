@@ -12,8 +12,8 @@
 #include "host/viewer/panel_view.h"
 
 #if PANEL_VIEWER_HAVE_DEMO
-#include "host/demo/demo_command.h"
 #include "host/demo/model_command.h"
+#include "host/demo/shipped_script.h"
 #endif
 
 namespace panel::viewer {
@@ -408,10 +408,11 @@ void Session::PlayScript(const std::filesystem::path& file, ScriptExtensions ext
 }
 
 int Session::RunScript(const std::filesystem::path& file, ScriptExtensions extensions,
-                       const std::filesystem::path& outputs, std::ostream& failures) {
+                       const std::filesystem::path& outputs, std::ostream& failures,
+                       const ScriptPlayer::Loaded& loaded) {
   panels::AddPanelVerbs(extensions, *panel_, scripting_);
   Note("script " + file.string() + " playing through");
-  return player_->PlayThrough(file, extensions, outputs, failures);
+  return player_->PlayThrough(file, extensions, outputs, failures, loaded);
 }
 
 void Session::Refresh() {

@@ -191,8 +191,10 @@ class Session {
   // the panel lines added: its failed expectations and warnings go to `failures` as they happen,
   // the files it writes to `outputs` (empty: beside the script). Returns the failed expectations;
   // throws panel::Error "FILE:LINE: what" for a bad script or a line that cannot be carried out.
+  // `loaded` is the player's: called with the checked script before its first line runs.
   int RunScript(const std::filesystem::path& file, ScriptExtensions extensions,
-                const std::filesystem::path& outputs, std::ostream& failures);
+                const std::filesystem::path& outputs, std::ostream& failures,
+                const ScriptPlayer::Loaded& loaded = {});
   // Why the panel has no shared block (it could not be opened), or empty.
   const std::string& BlockProblem() const { return blockProblem_; }
 

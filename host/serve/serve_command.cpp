@@ -410,12 +410,13 @@ class Server {
                         ": nothing to serve (the panel file has no window); the served panel is "
                         "kept");
         },
-        Clock::now());
+        Clock::now(),
+        // Before the reload is said: a page opened on that word finds the new windows.
+        [&] {
+          std::lock_guard lock(windowsMutex_);
+          windows_ = WindowsOf(session_);
+        });
     if (!taken.panel) return taken.script;
-    {
-      std::lock_guard lock(windowsMutex_);
-      windows_ = WindowsOf(session_);
-    }
     // Idents and titles are the panel file's bytes: JsonText keeps what is not UTF-8 printable.
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const ServedWindow& window : windows_) list.push_back(NameOf(window));

@@ -25,7 +25,8 @@ void PanelFollower::Watch() {
 }
 
 PanelFollower::Taken PanelFollower::Follow(const Accept& accept,
-                                           std::chrono::steady_clock::time_point now) {
+                                           std::chrono::steady_clock::time_point now,
+                                           const std::function<void()>& takenUp) {
   Taken taken;
   if (now < nextLook_) return taken;
   nextLook_ = now + kFileLookEvery;
@@ -40,6 +41,7 @@ PanelFollower::Taken PanelFollower::Follow(const Accept& accept,
       taken.panel = true;
       // The reload stopped the script: its lines pointed into the old layout.
       scriptChanged = !script_.empty();
+      if (takenUp) takenUp();
       std::cerr << who_ << ": reloaded " << panelFile << "\n";
     } catch (const Error& error) {
       std::cerr << who_ << ": " << error.what() << "\n";

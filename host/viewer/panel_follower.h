@@ -39,7 +39,10 @@ class PanelFollower {
   // longer loads, or that `accept` refuses, keeps the panel as it is and says why on stderr
   // ("WHO: FILE:LINE: what"); one taken up says "WHO: reloaded FILE". The script says
   // "WHO: playing SCRIPT again", or why it does not play.
-  Taken Follow(const Accept& accept, std::chrono::steady_clock::time_point now);
+  // `takenUp`, when given, is called once a reload is taken up and before it is said, so that
+  // whoever reads the line finds the front end showing the new windows.
+  Taken Follow(const Accept& accept, std::chrono::steady_clock::time_point now,
+               const std::function<void()>& takenUp = {});
 
  private:
   void Watch();

@@ -58,17 +58,21 @@ void ScriptPlayer::Start(const std::filesystem::path& file, const ScriptExtensio
   Stop();
   auto script = std::make_shared<const Script>(Script::Load(file, panel_, extensions, outputs));
   std::unique_lock lock(mutex_);
-  file_ = file;
-  script_ = script;
-  report_.clear();
-  failed_ = 0;
-  passes_ = 0;
-  status_ = Status::Playing;
+  TakeUp(file, script);
   running_ = true;
   granted_ = false;
   stopping_ = false;
   worker_ = std::thread([this, script] { Worker(script); });
   WaitWhileRunning(lock);
+}
+
+void ScriptPlayer::TakeUp(const std::filesystem::path& file, std::shared_ptr<const Script> script) {
+  file_ = file;
+  script_ = std::move(script);
+  report_.clear();
+  failed_ = 0;
+  passes_ = 0;
+  status_ = Status::Playing;
 }
 
 int ScriptPlayer::PlayThrough(const std::filesystem::path& file, const ScriptExtensions& extensions,
@@ -78,12 +82,7 @@ int ScriptPlayer::PlayThrough(const std::filesystem::path& file, const ScriptExt
   auto script = std::make_shared<const Script>(Script::Load(file, panel_, extensions, outputs));
   {
     std::lock_guard lock(mutex_);
-    file_ = file;
-    script_ = script;
-    report_.clear();
-    failed_ = 0;
-    passes_ = 0;
-    status_ = Status::Playing;
+    TakeUp(file, script);
     scriptThread_ = std::this_thread::get_id();
     through_ = true;
   }

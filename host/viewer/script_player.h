@@ -76,6 +76,8 @@ class ScriptPlayer {
   void Worker(std::shared_ptr<const Script> script);
   void BeforePass();
   void WaitWhileRunning(std::unique_lock<std::mutex>& lock);
+  // With the lock held: `script` (loaded from `file`) is the one playing, its report afresh.
+  void TakeUp(const std::filesystem::path& file, std::shared_ptr<const Script> script);
 
   class ReportSink;
 

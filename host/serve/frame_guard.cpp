@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The frame guard's look at each socket, a hundred times a second.
+// The frame guard's look at each socket, a hundred times a second while there is one.
 #include "host/serve/frame_guard.h"
 
 #include <arpa/inet.h>
@@ -66,7 +66,7 @@ FrameGuard::~FrameGuard() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    stop_.notify_one();
+    wake_.notify_one();
   }
   thread_.join();
   for (auto& [id, watched] : watched_) ::close(watched.socket);
@@ -84,6 +84,7 @@ bool FrameGuard::Watch(uint64_t id, const std::string& address, int port, int lo
   std::lock_guard lock(mutex_);
   if (auto known = watched_.find(id); known != watched_.end()) ::close(known->second.socket);
   watched_[id] = Watched{socket, *taken, 0, std::move(cut)};
+  wake_.notify_one();
   return true;
 }
 
@@ -115,7 +116,11 @@ void FrameGuard::Forget(uint64_t id) {
 void FrameGuard::Run() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    stop_.wait_for(lock, std::chrono::milliseconds(10));
+    // A server nobody watches does not wake at all.
+    if (watched_.empty())
+      wake_.wait(lock, [&] { return stopping_ || !watched_.empty(); });
+    else
+      wake_.wait_for(lock, std::chrono::milliseconds(10));
     for (auto at = watched_.begin(); at != watched_.end();) {
       Watched& watched = at->second;
       const std::optional<int64_t> taken = TakenFrom(watched.socket);

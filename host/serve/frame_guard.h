@@ -52,7 +52,7 @@ class FrameGuard {
   void Run();
 
   std::mutex mutex_;
-  std::condition_variable stop_;
+  std::condition_variable wake_;
   bool stopping_ = false;
   std::map<uint64_t, Watched> watched_;
   std::thread thread_;

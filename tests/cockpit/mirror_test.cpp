@@ -43,6 +43,27 @@ void WaitOnline(DisplayHost& host) {
       << host.Name() << ": " << host.Errors();
 }
 
+// A broker on machine 0 and display hosts "a" and "b" on machines 1 and 2, mirrored through it
+// and both online, with the click scripts in their folder.
+struct MirroredPair {
+  explicit MirroredPair(TestNetwork& network)
+      : broker(network, 0, WithClicks(folder)),
+        a(network, 1, folder.Path(), "a", Mirrored(broker)),
+        b(network, 2, folder.Path(), "b", Mirrored(broker)) {
+    WaitOnline(a);
+    WaitOnline(b);
+  }
+  static const std::filesystem::path& WithClicks(const TempFolder& folder) {
+    WriteClicks(folder);
+    return folder.Path();
+  }
+
+  TempFolder folder;
+  Broker broker;
+  DisplayHost a;
+  DisplayHost b;
+};
+
 bool Shows(const Json& state, const char* word, uint32_t value) {
   return state["block"][word].get<uint32_t>() == value;
 }
@@ -50,13 +71,8 @@ bool Shows(const Json& state, const char* word, uint32_t value) {
 TEST(MirroredBlock, ASwitchClickedOnOneHostIsSeenOnTheOtherAndByAHostStartedLate) {
   SKIP_WITHOUT_A_NETWORK();
   TestNetwork network(4);
-  TempFolder folder;
-  WriteClicks(folder);
-  Broker broker(network, 0, folder.Path());
-  DisplayHost a(network, 1, folder.Path(), "a", Mirrored(broker));
-  DisplayHost b(network, 2, folder.Path(), "b", Mirrored(broker));
-  WaitOnline(a);
-  WaitOnline(b);
+  MirroredPair pair(network);
+  auto& [folder, broker, a, b] = pair;
   ASSERT_EQ(b.Ask("window before.png"), "ok before.png");
 
   // The flight director's switch on A: its word on B, and B's flight director bars drawn.
@@ -97,13 +113,8 @@ TEST(MirroredBlock, TogglesOnBothHostsThroughDelayedLinksEndInTheSameWords) {
   std::string problem;
   for (int machine : {1, 2})
     if (!network.Delay(machine, 20, 10, problem)) GTEST_SKIP() << problem;
-  TempFolder folder;
-  WriteClicks(folder);
-  Broker broker(network, 0, folder.Path());
-  DisplayHost a(network, 1, folder.Path(), "a", Mirrored(broker));
-  DisplayHost b(network, 2, folder.Path(), "b", Mirrored(broker));
-  WaitOnline(a);
-  WaitOnline(b);
+  MirroredPair pair(network);
+  auto& [folder, broker, a, b] = pair;
   DisplayHost* hosts[] = {&a, &b};
   std::mt19937 random(7);
   for (int i = 0; i < 100; ++i) {
@@ -137,13 +148,8 @@ TEST(MirroredBlock, ACutLinkShowsOfflineThenHealsByItself) {
   SKIP_WITHOUT_A_NETWORK();
   if (::access("/usr/sbin/nft", X_OK) != 0) GTEST_SKIP() << "nft is not installed (nftables)";
   TestNetwork network(3);
-  TempFolder folder;
-  WriteClicks(folder);
-  Broker broker(network, 0, folder.Path());
-  DisplayHost a(network, 1, folder.Path(), "a", Mirrored(broker));
-  DisplayHost b(network, 2, folder.Path(), "b", Mirrored(broker));
-  WaitOnline(a);
-  WaitOnline(b);
+  MirroredPair pair(network);
+  auto& [folder, broker, a, b] = pair;
 
   network.Cut(1);
   const auto cut = std::chrono::steady_clock::now();
@@ -177,13 +183,8 @@ TEST(MirroredBlock, ACutLinkShowsOfflineThenHealsByItself) {
 TEST(MirroredBlock, BothHostsReconnectToARestartedBroker) {
   SKIP_WITHOUT_A_NETWORK();
   TestNetwork network(3);
-  TempFolder folder;
-  WriteClicks(folder);
-  Broker broker(network, 0, folder.Path());
-  DisplayHost a(network, 1, folder.Path(), "a", Mirrored(broker));
-  DisplayHost b(network, 2, folder.Path(), "b", Mirrored(broker));
-  WaitOnline(a);
-  WaitOnline(b);
+  MirroredPair pair(network);
+  auto& [folder, broker, a, b] = pair;
   ASSERT_EQ(a.Ask("script FdOnSwitchArea.panel"), "ok");
   ASSERT_TRUE(b.WaitState([](const Json& s) { return Shows(s, "fdOn", 1); }));
 
